@@ -1,0 +1,2 @@
+// Provisional: replaced by the simulated SAP server.
+int main() { return 2; }

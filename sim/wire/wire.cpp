@@ -1,0 +1,1 @@
+// Provisional: replaced by the frame codec.

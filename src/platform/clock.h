@@ -1,0 +1,13 @@
+// The local time of day, as the status lines and the start line show it.
+#ifndef VELOTRIX_PLATFORM_CLOCK_H_
+#define VELOTRIX_PLATFORM_CLOCK_H_
+
+#include <string>
+
+// The local time now as eight characters hh:mm:ss (24-hour clock).
+std::string local_time_hms();
+
+// The local date and time now as yyyy-mm-dd hh:mm:ss.
+std::string local_date_time();
+
+#endif  // VELOTRIX_PLATFORM_CLOCK_H_

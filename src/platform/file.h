@@ -1,0 +1,69 @@
+// Files by Windows path: open, read in pieces, create, copy, rename, remove.
+// On Windows paths are used as they are; elsewhere host_path() maps them
+// (drive letter dropped, backslashes to slashes, a rooted path placed under
+// $VELOTRIX_ROOT or /). Every file is opened in binary mode; line ends are
+// handled by the readers, never by the C library.
+#ifndef VELOTRIX_PLATFORM_FILE_H_
+#define VELOTRIX_PLATFORM_FILE_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The host's name for a Windows path (the identity on Windows).
+std::string host_path(std::string_view windows_path);
+
+// A file open for reading. `handle` is null when nothing is open.
+struct InputFile {
+  std::FILE* handle = nullptr;
+};
+
+// Opens a regular file for reading. A directory, or a file that cannot be
+// opened, fails and leaves `file` closed.
+bool open_input(std::string_view windows_path, InputFile* file);
+void close_input(InputFile* file);
+
+// True when open_input() would succeed; the file is closed again at once.
+bool file_exists(std::string_view windows_path);
+
+// Reads the next piece of a line the way a fixed buffer of max_chars + 1
+// bytes would: at most `max_chars` bytes, stopping after a LF. Returns false
+// at the end of the file when nothing was read. `piece` holds the raw bytes.
+bool read_piece(InputFile* file, std::size_t max_chars, std::string* piece);
+
+// Turns a raw piece into the line's text: it ends at its first NUL byte, and
+// a trailing LF and then a trailing CR are removed.
+void trim_line_end(std::string* piece);
+
+// read_piece() followed by trim_line_end().
+bool read_line(InputFile* file, std::size_t max_chars, std::string* line);
+
+// Reads the rest of an open file.
+bool read_rest(InputFile* file, std::string* content);
+
+// Reads a whole file at once.
+bool read_file(std::string_view windows_path, std::string* content);
+
+// Creates (or truncates) a file and writes `content` to it.
+bool write_file(std::string_view windows_path, std::string_view content);
+
+// Writes `content` to a temporary file beside `windows_path` and renames it
+// over that path, so that a reader sees the old file or the new one, never
+// half of one. False (and no change) when any step fails.
+bool replace_file_atomically(std::string_view windows_path, std::string_view content);
+
+// Appends `content` with a single write, so that concurrent writers do not
+// interleave. The file is created when missing.
+bool append_file_once(std::string_view windows_path, std::string_view content);
+
+// Removes a file; false when it did not exist or could not be removed.
+bool remove_file(std::string_view windows_path);
+
+// Renames a file, replacing the target when it exists.
+bool rename_file(std::string_view from_windows_path, std::string_view to_windows_path);
+
+// Size of a regular file in bytes, or -1 when there is none.
+long long file_size(std::string_view windows_path);
+
+#endif  // VELOTRIX_PLATFORM_FILE_H_

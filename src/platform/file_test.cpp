@@ -1,0 +1,72 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+#ifndef _WIN32
+TEST(HostPath, MapsWindowsPathsUnderTheDriveRoot) {
+  setenv("VELOTRIX_ROOT", "/tmp/root/", 1);
+  EXPECT_EQ(host_path("C:\\PRTG_Path.Txt"), "/tmp/root/PRTG_Path.Txt");
+  EXPECT_EQ(host_path("\\Program Files\\PRTG\\x"), "/tmp/root/Program Files/PRTG/x");
+  EXPECT_EQ(host_path("d:relative\\x.P00"), "relative/x.P00");
+  EXPECT_EQ(host_path("PRD.P00"), "PRD.P00");
+  EXPECT_EQ(host_path("\\\\server\\share\\x"), "/tmp/root//server/share/x");
+  unsetenv("VELOTRIX_ROOT");
+  EXPECT_EQ(host_path("C:\\PRTG_Path.Txt"), "/PRTG_Path.Txt");
+  EXPECT_EQ(host_path("1:\\x"), "1:/x");
+}
+#endif
+
+std::vector<std::string> lines_of(const std::string& content, std::size_t max_chars) {
+  const std::string path = testing::TempDir() + "lines.txt";
+  EXPECT_TRUE(write_file(path, content));
+  InputFile file;
+  EXPECT_TRUE(open_input(path, &file));
+  std::vector<std::string> lines;
+  std::string line;
+  while (read_line(&file, max_chars, &line)) lines.push_back(line);
+  close_input(&file);
+  return lines;
+}
+
+TEST(ReadLine, HandlesLineEndsNulBytesAndLongLines) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(lines_of("a\nb\r\nc\r", 99), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(lines_of("a\r\r\nb", 99), (Lines{"a\r", "b"}));
+  EXPECT_EQ(lines_of(std::string("x\0y\nz", 5), 99), (Lines{"x", "z"}));
+  EXPECT_EQ(lines_of("abcdef\n", 4), (Lines{"abcd", "ef"}));
+  EXPECT_EQ(lines_of("abcd\n", 4), (Lines{"abcd", ""}));
+  EXPECT_EQ(lines_of("abc\n", 4), (Lines{"abc"}));
+  EXPECT_EQ(lines_of("\x1a" "a\n", 99), (Lines{"\x1a" "a"}));
+  EXPECT_EQ(lines_of("", 99), Lines{});
+}
+
+TEST(Files, DirectoriesDoNotOpen) {
+  InputFile file;
+  EXPECT_FALSE(open_input(testing::TempDir(), &file));
+  EXPECT_EQ(file.handle, nullptr);
+  EXPECT_FALSE(file_exists(testing::TempDir() + "no-such-file"));
+}
+
+TEST(Files, ReplaceAtomicallyAndAppend) {
+  const std::string path = testing::TempDir() + "replaced.ini";
+  ASSERT_TRUE(replace_file_atomically(path, "one"));
+  ASSERT_TRUE(replace_file_atomically(path, "two\r\n"));
+  std::string content;
+  ASSERT_TRUE(read_file(path, &content));
+  EXPECT_EQ(content, "two\r\n");
+  ASSERT_TRUE(append_file_once(path, "three"));
+  ASSERT_TRUE(read_file(path, &content));
+  EXPECT_EQ(content, "two\r\nthree");
+  EXPECT_EQ(file_size(path), 10);
+  EXPECT_TRUE(remove_file(path));
+  EXPECT_FALSE(remove_file(path));
+  EXPECT_EQ(file_size(path), -1);
+}
+
+}  // namespace

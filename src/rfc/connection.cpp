@@ -1,0 +1,3 @@
+#include "rfc/connection.h"
+
+RfcHandle open_rfc_connection() { return 0; }

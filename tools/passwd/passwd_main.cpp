@@ -1,0 +1,2 @@
+// Provisional: replaced by the password tool.
+int main() { return 2; }
