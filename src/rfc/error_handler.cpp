@@ -1,5 +1,48 @@
 #include "rfc/error_handler.h"
 
-#include "platform/console.h"
+#include <cstring>
+#include <string_view>
 
-void rfc_error_handler(const char*) { end_process(1); }
+#include "diag/trace_report.h"
+#include "platform/console.h"
+#include "rfc/rfc_library.h"
+
+namespace {
+
+constexpr int kLabelIndentation = 0;
+constexpr int kLabelWidth = 15;
+
+// A field of the error record up to its NUL, never beyond the field.
+template <std::size_t N>
+std::string_view record_field(const char (&field)[N]) {
+  const void* nul = std::memchr(field, '\0', N);
+  const std::size_t length = nul != nullptr ? static_cast<const char*>(nul) - field : N;
+  return std::string_view(field, length);
+}
+
+void print_record_line(std::string_view label, std::string_view value) {
+  print_label_line(label, kLabelIndentation, kLabelWidth, value);
+}
+
+}  // namespace
+
+void rfc_error_handler(const char* operation) {
+  write_stdout("RFC error\n");
+  print_record_line("operation/code", operation != nullptr ? operation : "");
+
+  RfcErrorInfo error;
+  std::memset(&error, 0, sizeof error);
+  RfcLastError(&error);
+  print_record_line("key", record_field(error.key));
+  print_record_line("status", record_field(error.status));
+  print_record_line("message", record_field(error.message));
+  print_record_line("internal status", record_field(error.internal_status));
+  write_stdout("\n");
+
+  RfcClose(0);
+  write_stdout("* Programm aborted...\n");
+  diagnostic_stream_line("* Pgrm aborted...");
+  // There is no end-of-output file, so its closing line is always written.
+  write_stdout("* Error at EoXput-File...\n");
+  end_process(1);
+}

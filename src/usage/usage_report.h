@@ -1,0 +1,48 @@
+// The usage tally and report: the work processes counted by class, in use
+// and per client, reported as the result document of a single-system run or
+// as the one item channel of a multi-system run.
+#ifndef VELOTRIX_USAGE_USAGE_REPORT_H_
+#define VELOTRIX_USAGE_USAGE_REPORT_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "rfc/rfc_library.h"
+
+// The counts of one work-process class: client_busy <= busy <= total.
+struct WpClassCount {
+  std::uint32_t total = 0;        // rows of the class
+  std::uint32_t busy = 0;         // rows with a user name
+  std::uint32_t client_busy = 0;  // rows counted in busy that belong to the selected client
+};
+
+// Dialog, Batch, Enqueue, Update, Update2, Spool, Other: always in this order.
+inline constexpr std::size_t kWpClasses = 7;
+using WpCounts = std::array<WpClassCount, kWpClasses>;
+
+// The class of a work-process type (three characters, any case); Other when
+// it is none of the six codes.
+std::size_t wp_class_of(std::string_view type);
+
+// Counts one WPLISTNMS row. With `client_selected` ("CLIENT=" in the
+// parameters) a row in use belongs to the client when the three characters
+// of WP_MANDT equal `client`.
+void tally_wp_row(std::string_view row, bool client_selected, std::string_view client,
+                  WpCounts* counts);
+
+// Composes the single-system result in output_buffer: header, text line,
+// the seven channels, footer (by param_upper and client_filter).
+void compose_usage_document(const WpCounts& counts);
+
+// Writes the item channel of the current system to standard output when
+// item_ident names one of the seven channels; output_buffer ends empty.
+void report_item_channel(const WpCounts& counts);
+
+// The usage step: reads the work-process list and reports it (a document in
+// output_buffer, or the item channel in a multi-system run); sets
+// run_status "OK", or appends the failure text. Returns the RFC return code.
+int wp_usage_report(RfcHandle handle);
+
+#endif  // VELOTRIX_USAGE_USAGE_REPORT_H_
