@@ -1,0 +1,165 @@
+#include "diag/trace_report.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "output/document.h"
+#include "platform/file.h"
+#include "run/command_line.h"
+
+namespace {
+
+// Runs each test in a fresh working directory of its own.
+class InWorkingDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    previous_ = cwd;
+    free(cwd);
+    std::string pattern = testing::TempDir() + "trace_report_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    ASSERT_EQ(chdir(pattern.c_str()), 0);
+    output_buffer.clear();
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(previous_.c_str()), 0);
+    output_buffer.clear();
+    param_upper.clear();
+  }
+
+ private:
+  std::string previous_;
+};
+
+using TraceVerdict = InWorkingDirectory;
+
+struct VerdictCase {
+  const char* what;
+  std::string trace;
+  const char* verdict;
+};
+
+TEST_F(TraceVerdict, LastReasonAfterTheLastHeaderDecides) {
+  const VerdictCase cases[] = {
+      {"header then detail", "**** ERROR RfcOpen 2024-01-02 03:04:05\nERROR       R\n", " - R"},
+      {"CR LF line ends", "**** ERROR RfcCall x\r\nERROR       partner down\r\n",
+       " - partner down"},
+      {"second block wins", "**** ERROR a\nERROR       first\n**** ERROR b\nERROR       second\n",
+       " - second"},
+      {"later detail of one block wins", "**** ERROR a\nERROR       one\nERROR       two\n",
+       " - two"},
+      {"header after the last reason", "**** ERROR a\nERROR       gone\n**** ERROR b\n",
+       " - Please Check Trace-File !"},
+      {"empty file", "", " - Please Check Trace-File !"},
+      {"detail of eight characters", "**** ERROR a\nERROR xy\n", " - Please Check Trace-File !"},
+      {"detail of exactly twelve characters", "ERROR       \n", " - Please Check Trace-File !"},
+      {"detail without a header", "ERROR       no header\n", " - no header"},
+      {"detail without its line end", "ERROR       last", " - last"},
+      {"arrow line", "**** ERROR a\n       ======> arrow reason\n", " - arrow reason"},
+      {"arrow line replaces a detail", "ERROR       d\nxxxxxxx======> a\n", " - a"},
+      {"detail replaces an arrow line", "xxxxxxx======> a\nERROR       d\n", " - d"},
+      {"line both detail and arrow: arrow wins", "ERROR  ======> both\n", " - both"},
+      {"arrow line ending at its blank", "**** ERROR a\nERROR       x\n       ======> \n",
+       " - Please Check Trace-File !"},
+      {"arrow in another column", "      ======> off\n", " - Please Check Trace-File !"},
+      {"arrow without its blank", "       ======>x\n", " - Please Check Trace-File !"},
+      {"lower-case detail ignored", "error       quiet\n", " - Please Check Trace-File !"},
+      {"header without its blank", "**** ERRORx\nERROR       kept\n", " - kept"},
+      {"other lines ignored", "ERROR       kept\nsomething else\n\n", " - kept"},
+      {"text ends at a NUL byte", std::string("ERROR       ab\0cd\n", 18), " - ab"},
+  };
+  for (const VerdictCase& c : cases) {
+    ASSERT_TRUE(write_file("Dev_Rfc.Trc", c.trace));
+    output_buffer = "Error 1014: RFC-Failure raised !";
+    append_trace_error();
+    EXPECT_EQ(output_buffer, std::string("Error 1014: RFC-Failure raised !") + c.verdict) << c.what;
+  }
+}
+
+TEST_F(TraceVerdict, LongLinesAreReadInPiecesOf99Characters) {
+  // A detail of 87 characters fills a piece exactly; what follows is a new
+  // line that matches nothing, so the 87 characters stay captured.
+  const std::string reason(87, 'r');
+  ASSERT_TRUE(write_file("Dev_Rfc.Trc", "ERROR       " + reason + "tail\n"));
+  append_trace_error();
+  EXPECT_EQ(output_buffer, " - " + reason);
+
+  // The continuation of a long line is a line of its own and may match.
+  output_buffer.clear();
+  ASSERT_TRUE(write_file("Dev_Rfc.Trc", "ERROR       " + reason + "ERROR       next\n"));
+  append_trace_error();
+  EXPECT_EQ(output_buffer, " - next");
+}
+
+TEST_F(TraceVerdict, MissingOrUnreadableTraceFile) {
+  output_buffer = "Error 1014: RFC-Failure raised !";
+  append_trace_error();
+  EXPECT_EQ(output_buffer, "Error 1014: RFC-Failure raised ! - Look for Trace-File");
+
+  ASSERT_EQ(mkdir("Dev_Rfc.Trc", 0755), 0);
+  output_buffer = "x";
+  append_trace_error();
+  EXPECT_EQ(output_buffer, "x - Look for Trace-File");
+}
+
+TEST(PrintLabelLine, FillsTheLabelToItsWidth) {
+  struct LabelCase {
+    const char* label;
+    int indentation;
+    int width;
+    const char* value;
+    const char* line;
+  };
+  const LabelCase cases[] = {
+      {"key", 0, 15, "RFC_ERROR_COMMUNICATION", "key             : RFC_ERROR_COMMUNICATION\n"},
+      {"operation/code", 0, 15, "", "operation/code  : \n"},
+      {"internal status", 0, 15, "v", "internal status : v\n"},
+      {"longer than the width", 0, 15, "v", "longer than the width : v\n"},
+      {"key", 2, 5, "v", "  key   : v\n"},
+  };
+  for (const LabelCase& c : cases) {
+    testing::internal::CaptureStdout();
+    print_label_line(c.label, c.indentation, c.width, c.value);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line) << c.label;
+  }
+}
+
+using DiagnosticStream = InWorkingDirectory;
+
+// The stream is opened once per process, so one test covers its life.
+TEST_F(DiagnosticStream, OpensAtItsFirstLineAndMovesALargeLogAside) {
+  param_upper = "PERCENT";
+  trace_line(0, "program started", "velotrix");
+  EXPECT_EQ(file_size("Velotrix.Log"), -1) << "no stream without ,SYSLOG";
+  param_upper = ",SYSLOG";
+  diagnostic_stream_line("* Pgrm aborted...");
+  EXPECT_EQ(file_size("Velotrix.Log"), -1) << "the handler's line opens no stream";
+
+  const std::string large(1024 * 1024 + 1, 'x');
+  ASSERT_TRUE(write_file("Velotrix.Log", large));
+  ASSERT_TRUE(write_file("Velotrix.Log.1", "older"));
+  param_upper = "X,SYSLOG";
+  trace_line(0, "program started", "C:\\velotrix.exe");
+  trace_line(3, "RfcCall called", "");
+  diagnostic_stream_line("* Pgrm aborted...");
+
+  std::string content;
+  ASSERT_TRUE(read_file("Velotrix.Log", &content));
+  EXPECT_EQ(content, "0 program started C:\\velotrix.exe\n3 RfcCall called \n* Pgrm aborted...\n");
+  ASSERT_TRUE(read_file("Velotrix.Log.1", &content));
+  EXPECT_EQ(content, large);
+
+  // Once open, the stream stays open: no second rotation.
+  ASSERT_TRUE(write_file("Velotrix.Log", large));
+  trace_line(1, "RfcOpen called", "");
+  ASSERT_TRUE(read_file("Velotrix.Log", &content));
+  EXPECT_EQ(content, large + "1 RfcOpen called \n");
+}
+
+}  // namespace

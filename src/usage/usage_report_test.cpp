@@ -1,0 +1,275 @@
+#include "usage/usage_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/global_profile.h"
+#include "config/system_profile.h"
+#include "output/channel.h"
+#include "output/document.h"
+#include "run/command_line.h"
+#include "run/multi_run.h"
+#include "usage/wp_list.h"
+
+namespace {
+
+// A WPLISTNMS row with the three fields the tally reads; the rest blanks.
+std::string wp_row(std::string_view type, std::string_view client, std::string_view user) {
+  std::string row(kWpListRowLength, ' ');
+  row.replace(kWpTypOffset, std::min(type.size(), kWpTypLength), type.substr(0, kWpTypLength));
+  row.replace(kWpMandtOffset, std::min(client.size(), kWpMandtLength),
+              client.substr(0, kWpMandtLength));
+  row.replace(kWpBnameOffset, std::min(user.size(), kWpBnameLength),
+              user.substr(0, kWpBnameLength));
+  return row;
+}
+
+WpCounts tally(const std::vector<std::string>& rows, bool client_selected,
+               std::string_view client) {
+  WpCounts counts{};
+  for (const std::string& row : rows) tally_wp_row(row, client_selected, client, &counts);
+  return counts;
+}
+
+void add_rows(std::vector<std::string>* rows, int count, std::string_view type,
+              std::string_view client, std::string_view user) {
+  for (int i = 0; i < count; ++i) rows->push_back(wp_row(type, client, user));
+}
+
+// The worked example: 10 Dialog rows, 3 in use (2 by client 100), 3 idle
+// Batch rows, 1 Enqueue row in use by another client.
+std::vector<std::string> example_rows() {
+  std::vector<std::string> rows;
+  add_rows(&rows, 2, "DIA", "100", "SMITH");
+  add_rows(&rows, 1, "DIA", "200", "JONES");
+  add_rows(&rows, 7, "DIA", "100", "");
+  add_rows(&rows, 3, "BTC", "100", "");
+  add_rows(&rows, 1, "ENQ", "300", "BATCHUSER");
+  return rows;
+}
+
+TEST(WpClass, ByTypeInAnyCase) {
+  struct ClassCase {
+    const char* type;
+    std::size_t wp_class;
+  };
+  const ClassCase cases[] = {
+      {"DIA", 0}, {"dia", 0}, {"Btc", 1}, {"ENQ", 2},  {"UPD", 3}, {"up2", 4}, {"SPO", 5},
+      {"   ", 6}, {"", 6},    {"DI", 6},  {"DIA ", 0}, {"XYZ", 6}, {"UP", 6},
+  };
+  for (const ClassCase& c : cases) EXPECT_EQ(wp_class_of(c.type), c.wp_class) << c.type;
+}
+
+TEST(TallyWpRow, CountsTotalBusyAndClientBusy) {
+  const WpCounts counts = tally(example_rows(), true, "100");
+  EXPECT_EQ(counts[0].total, 10u);
+  EXPECT_EQ(counts[0].busy, 3u);
+  EXPECT_EQ(counts[0].client_busy, 2u);
+  EXPECT_EQ(counts[1].total, 3u);
+  EXPECT_EQ(counts[1].busy, 0u);
+  EXPECT_EQ(counts[2].total, 1u);
+  EXPECT_EQ(counts[2].busy, 1u);
+  EXPECT_EQ(counts[2].client_busy, 0u);
+  for (std::size_t i = 3; i < kWpClasses; ++i) EXPECT_EQ(counts[i].total, 0u) << i;
+}
+
+TEST(TallyWpRow, EdgeCasesOfTypeUserAndClient) {
+  std::vector<std::string> rows;
+  add_rows(&rows, 1, "dia", "100", "LOW");           // lower-case type is Dialog
+  add_rows(&rows, 1, "   ", "100", "BLANK");         // blank type is Other
+  add_rows(&rows, 1, "DIA", "100", "            ");  // twelve blanks: idle
+  add_rows(&rows, 1, "DIA", "100", "  LEAD");        // leading blanks: in use
+  add_rows(&rows, 1, "DIA", "10 ", "NEAR");          // "10 " is not client 100
+  const WpCounts counts = tally(rows, true, "100");
+  EXPECT_EQ(counts[0].total, 4u);
+  EXPECT_EQ(counts[0].busy, 3u);
+  EXPECT_EQ(counts[0].client_busy, 2u);
+  EXPECT_EQ(counts[6].total, 1u);
+  EXPECT_EQ(counts[6].busy, 1u);
+  EXPECT_EQ(counts[6].client_busy, 1u);
+
+  // Without "CLIENT=" no row belongs to a client; an empty filter (CLIENT=
+  // at the end of the parameters) and a short one match no row either.
+  for (const auto& [selected, client] :
+       {std::pair{false, "100"}, std::pair{true, ""}, std::pair{true, "10"}}) {
+    const WpCounts other = tally(rows, selected, client);
+    EXPECT_EQ(other[0].busy, 3u);
+    EXPECT_EQ(other[0].client_busy, 0u) << client;
+    EXPECT_EQ(other[6].client_busy, 0u) << client;
+  }
+}
+
+TEST(TallyWpRow, RowsOfOtherClientsNeverCountWhateverTheOrder) {
+  std::vector<std::string> rows;
+  add_rows(&rows, 1, "BTC", "200", "A");
+  add_rows(&rows, 1, "BTC", "100", "B");
+  add_rows(&rows, 1, "BTC", "200", "C");
+  const WpCounts counts = tally(rows, true, "100");
+  EXPECT_EQ(counts[1].client_busy, 1u);
+  EXPECT_EQ(counts[1].busy, 3u);
+}
+
+class UsageDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    output_dialect = "EXEXML";
+    system_profile.destination = "PRD";
+  }
+  void TearDown() override {
+    param_upper.clear();
+    client_filter.clear();
+    output_buffer.clear();
+    output_dialect = "EXEXML";
+    system_profile = SystemProfile{};
+  }
+
+  // Composes the document for `rows` under the given parameters.
+  std::string compose(const std::vector<std::string>& rows, std::string_view upper) {
+    param_upper = upper;
+    client_filter = client_filter_of(upper);
+    const bool selected = param_upper.find("CLIENT=") != std::string::npos;
+    compose_usage_document(tally(rows, selected, client_filter));
+    return output_buffer;
+  }
+};
+
+std::string count_channel(const char* name, int value) {
+  return std::string("\n<Result><Channel>") + name + "</Channel>\n<Value>" + std::to_string(value) +
+         "</Value></Result>\n";
+}
+
+std::string percent_channel(const char* name, int value) {
+  return std::string("\n<Result><Channel>") + name +
+         "</Channel>\n<Unit>Custom</Unit>\n<CustomUnit>PerCent</CustomUnit>\n<Value>" +
+         std::to_string(value) + "</Value></Result>\n";
+}
+
+TEST_F(UsageDocument, WorkedExampleWithClient100) {
+  EXPECT_EQ(compose(example_rows(), "CLIENT=100"),
+            "\n<Prtg>\n\n<Text>(PRD) Work-Procs Client[100]: Dialog=2/3/10, Batch=0/0/3, "
+            "EnQueue=0/1/1</Text>\n" +
+                count_channel("Used Dialog", 2) + count_channel("Used Batch", 0) +
+                count_channel("Used Enqueue", 0) + count_channel("Used Update", 0) +
+                count_channel("Used Update2", 0) + count_channel("Used Spool", 0) +
+                count_channel("Used Other", 0) + "\n</Prtg>\n");
+}
+
+TEST_F(UsageDocument, WorkedExampleWithPercent) {
+  EXPECT_EQ(compose(example_rows(), "PERCENT"),
+            "\n<Prtg>\n\n<Text>(PRD) Work-Processes: Dialog=30%, EnQueue=100%</Text>\n" +
+                percent_channel("Usage Dialog", 30) + percent_channel("Usage Batch", 0) +
+                percent_channel("Usage Enqueue", 100) + percent_channel("Usage Update", 0) +
+                percent_channel("Usage Update2", 0) + percent_channel("Usage Spool", 0) +
+                percent_channel("Usage Other", 0) + "\n</Prtg>\n");
+}
+
+TEST_F(UsageDocument, CountsWithoutClient) {
+  EXPECT_EQ(compose(example_rows(), ""),
+            "\n<Prtg>\n\n<Text>(PRD) Work-Processes: Dialog=3/10, Batch=0/3, EnQueue=1/1</Text>\n" +
+                count_channel("Used Dialog", 3) + count_channel("Used Batch", 0) +
+                count_channel("Used Enqueue", 1) + count_channel("Used Update", 0) +
+                count_channel("Used Update2", 0) + count_channel("Used Spool", 0) +
+                count_channel("Used Other", 0) + "\n</Prtg>\n");
+}
+
+std::string text_element(const std::string& document) {
+  const std::size_t open = document.find("<Text>");
+  const std::size_t close = document.find("</Text>");
+  if (open == std::string::npos || close == std::string::npos) return "(no text element)";
+  return document.substr(open + 6, close - open - 6);
+}
+
+TEST_F(UsageDocument, TextLineForms) {
+  std::vector<std::string> thirds;
+  add_rows(&thirds, 1, "BTC", "100", "A");
+  add_rows(&thirds, 2, "BTC", "100", "");
+  add_rows(&thirds, 2, "UPD", "100", "A");
+  add_rows(&thirds, 1, "UPD", "100", "");
+  add_rows(&thirds, 3, "SPO", "100", "A");
+  add_rows(&thirds, 1, "XYZ", "100", "");
+
+  struct TextCase {
+    const char* upper;
+    std::vector<std::string> rows;
+    const char* text;
+  };
+  const TextCase cases[] = {
+      {"", {}, "(PRD) Work-Processes: "},
+      {"CLIENT=100", {}, "(PRD) Work-Procs Client[100]: "},
+      {"PERCENT", {}, "(PRD) Work-Processes: "},
+      // Percentages are cut, and the first item keeps its own lead-in.
+      {"PERCENT", thirds, "(PRD) Work-Processes: , Batch=33%, Update=66%, Spool=100%"},
+      {"", thirds, "(PRD) Work-Processes: , Batch=1/3, Update=2/3, Spool=3/3, Other=0/1"},
+      // CLIENT= at the very end: no client form, three numbers, no client counted.
+      {"X CLIENT=", thirds,
+       "(PRD) Work-Processes: , Batch=0/1/3, Update=0/2/3, Spool=0/3/3, Other=0/0/1"},
+      {"CLIENT=1,PERCENT", thirds, "(PRD) Work-Processes: , Batch=33%, Update=66%, Spool=100%"},
+      {"CLIENT=10", thirds,
+       "(PRD) Work-Procs Client[10]: , Batch=0/1/3, Update=0/2/3, Spool=0/3/3, Other=0/0/1"},
+      {"CLIENT=<&>", thirds,
+       "(PRD) Work-Procs Client[&lt;&amp;&gt;]: , Batch=0/1/3, Update=0/2/3, Spool=0/3/3, "
+       "Other=0/0/1"},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(text_element(compose(c.rows, c.upper)), c.text) << c.upper;
+  }
+}
+
+TEST_F(UsageDocument, AlwaysSevenChannels) {
+  const std::string document = compose({}, "");
+  std::size_t channels = 0;
+  for (std::size_t at = document.find("<Channel>"); at != std::string::npos;
+       at = document.find("<Channel>", at + 1)) {
+    ++channels;
+  }
+  EXPECT_EQ(channels, kWpClasses);
+  EXPECT_EQ(document.find("<Value>1"), std::string::npos);
+}
+
+TEST_F(UsageDocument, DestinationIsEscapedInXmlAndKeptInLineDialects) {
+  system_profile.destination = "P<&>";
+  EXPECT_EQ(text_element(compose({}, "")), "(P&lt;&amp;&gt;) Work-Processes: ");
+  output_dialect = "Brackett";
+  channel_count = 0;
+  const std::string lines = compose({}, "");
+  EXPECT_EQ(lines.substr(0, 29), "\n# (P<&>) Work-Processes: \n\nM");
+}
+
+TEST_F(UsageDocument, ItemChannelOfAMultiSystemRun) {
+  struct ItemCase {
+    const char* upper;
+    const char* item;
+    std::string printed;
+  };
+  const ItemCase cases[] = {
+      {"", "Used Dialog", "\n<Result><Channel>PRD.P00</Channel>\n<Value>3</Value></Result>\n"},
+      {"CLIENT=100", "Used Dialog",
+       "\n<Result><Channel>PRD.P00</Channel>\n<Value>2</Value></Result>\n"},
+      {"PERCENT", "Usage Enqueue",
+       "\n<Result><Channel>PRD.P00</Channel>\n<Unit>Custom</Unit>\n<CustomUnit>PerCent"
+       "</CustomUnit>\n<Value>100</Value></Result>\n"},
+      {"PERCENT", "Used Dialog", ""},  // a count channel's name in percent form
+      {"", "used dialog", ""},         // case counts
+      {"", "Used Dialog ", ""},        // blanks count
+  };
+  system_label = "PRD.P00";
+  for (const ItemCase& c : cases) {
+    param_upper = c.upper;
+    client_filter = client_filter_of(c.upper);
+    item_ident = c.item;
+    output_buffer = "failure text of an earlier step";
+    const WpCounts counts =
+        tally(example_rows(), param_upper.find("CLIENT=") != std::string::npos, client_filter);
+    testing::internal::CaptureStdout();
+    report_item_channel(counts);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.upper << " " << c.item;
+    EXPECT_EQ(output_buffer, "");
+  }
+  item_ident.clear();
+  system_label.clear();
+}
+
+}  // namespace
