@@ -1,0 +1,383 @@
+#include "sim/wire/wire.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace wire {
+namespace {
+
+std::string be32(std::uint32_t v) {
+  std::string s(4, '\0');
+  s[0] = static_cast<char>(v >> 24);
+  s[1] = static_cast<char>(v >> 16);
+  s[2] = static_cast<char>(v >> 8);
+  s[3] = static_cast<char>(v);
+  return s;
+}
+
+std::string text(std::string_view s) {
+  return be32(static_cast<std::uint32_t>(s.size())) + std::string(s);
+}
+
+// A frame with the given type byte around a hand-made payload.
+std::string frame(FrameType type, const std::string& payload) {
+  return be32(static_cast<std::uint32_t>(payload.size() + 1)) + static_cast<char>(type) + payload;
+}
+
+CallRequest sample_call() {
+  CallRequest r;
+  r.function = "SXMI_XMB_WP_LIST_READ";
+  r.exporting = {{"EXTERNAL_USER_NAME", ValueKind::chars, "MONITOR         ", 0},
+                 {"RAW", ValueKind::bytes, std::string("\x00\xff", 2), 0},
+                 {"COUNT", ValueKind::integer, "", -5}};
+  r.tables = {{"SRV_LIST_NUMBERS", 6, 0, ""}, {"T", 2, 3, "aabbcc"}};
+  return r;
+}
+
+CallAnswer sample_answer() {
+  CallAnswer a;
+  a.outcome = {2,
+               "NOT_LOGGED_ON",
+               "SXMI_LOGOFF: exception NOT_LOGGED_ON",
+               TraceMode::lines,
+               {"line one", ""}};
+  a.importing = {{"NUMBER_OF_ENTRIES", ValueKind::integer, "", 7},
+                 {"SESSIONID", ValueKind::chars, "ABC", 0}};
+  a.tables = {{"VERSIONS", 13, 1, "XMB0.1       "}};
+  return a;
+}
+
+OpenReply sample_reply() {
+  OpenReply r;
+  r.logon = Logon::unknown_client;
+  r.reason = "Client 999 is not available in this system";
+  r.trace = TraceMode::none;
+  r.trace_lines = {"a"};
+  r.library_faults = {"ItCreate VERSIONS", "RfcInstallStructure"};
+  return r;
+}
+
+OpenRequest sample_request() {
+  return {OpenVia::rfc_open_ex, "100", "MONITOR     ", "Secret1   ", "E"};
+}
+
+// Reads one whole frame back from `bytes`.
+FrameView only_frame(const std::string& bytes) {
+  FrameView view;
+  EXPECT_EQ(peek_frame(bytes, view), FrameStatus::complete);
+  EXPECT_EQ(view.size, bytes.size());
+  return view;
+}
+
+TEST(WireRoundTrip, EveryFrameTypeReadsBackWhatWasWritten) {
+  std::string out;
+  ASSERT_TRUE(append_frame(Hello{}, out));
+  FrameView v = only_frame(out);
+  EXPECT_EQ(v.type, FrameType::hello);
+  Hello hello{0};
+  ASSERT_TRUE(decode(v.payload, hello));
+  EXPECT_EQ(hello.version, kVersion);
+
+  out.clear();
+  ASSERT_TRUE(append_frame(sample_request(), out));
+  v = only_frame(out);
+  EXPECT_EQ(v.type, FrameType::open_request);
+  OpenRequest request;
+  ASSERT_TRUE(decode(v.payload, request));
+  EXPECT_EQ(request.via, OpenVia::rfc_open_ex);
+  EXPECT_EQ(request.client, "100");
+  EXPECT_EQ(request.user, "MONITOR     ");
+  EXPECT_EQ(request.password, "Secret1   ");
+  EXPECT_EQ(request.language, "E");
+
+  out.clear();
+  ASSERT_TRUE(append_frame(sample_reply(), out));
+  v = only_frame(out);
+  OpenReply reply;
+  ASSERT_TRUE(decode(v.payload, reply));
+  EXPECT_EQ(reply.logon, Logon::unknown_client);
+  EXPECT_EQ(reply.reason, sample_reply().reason);
+  EXPECT_EQ(reply.trace, TraceMode::none);
+  EXPECT_EQ(reply.trace_lines, sample_reply().trace_lines);
+  EXPECT_EQ(reply.library_faults, sample_reply().library_faults);
+
+  out.clear();
+  ASSERT_TRUE(append_frame(sample_call(), out));
+  v = only_frame(out);
+  CallRequest call;
+  ASSERT_TRUE(decode(v.payload, call));
+  EXPECT_EQ(call.function, "SXMI_XMB_WP_LIST_READ");
+  ASSERT_EQ(call.exporting.size(), 3u);
+  EXPECT_EQ(call.exporting[0].bytes, "MONITOR         ");
+  EXPECT_EQ(call.exporting[1].kind, ValueKind::bytes);
+  EXPECT_EQ(call.exporting[1].bytes, std::string("\x00\xff", 2));
+  EXPECT_EQ(call.exporting[2].kind, ValueKind::integer);
+  EXPECT_EQ(call.exporting[2].integer, -5);
+  ASSERT_EQ(call.tables.size(), 2u);
+  EXPECT_EQ(call.tables[1].name, "T");
+  EXPECT_EQ(call.tables[1].row_count, 3u);
+  EXPECT_EQ(call.tables[1].rows, "aabbcc");
+
+  out.clear();
+  CallAccept accept;
+  accept.outcome = {7, "", "X: simulated failure", TraceMode::reason, {}};
+  ASSERT_TRUE(append_frame(accept, out));
+  v = only_frame(out);
+  CallAccept accept_back;
+  ASSERT_TRUE(decode(v.payload, accept_back));
+  EXPECT_EQ(accept_back.outcome.rc, 7);
+  EXPECT_EQ(accept_back.outcome.reason, "X: simulated failure");
+
+  out.clear();
+  ASSERT_TRUE(append_frame(sample_answer(), out));
+  v = only_frame(out);
+  CallAnswer answer;
+  ASSERT_TRUE(decode(v.payload, answer));
+  EXPECT_EQ(answer.outcome.exception, "NOT_LOGGED_ON");
+  EXPECT_EQ(answer.outcome.trace, TraceMode::lines);
+  EXPECT_EQ(answer.outcome.trace_lines, sample_answer().outcome.trace_lines);
+  ASSERT_EQ(answer.importing.size(), 2u);
+  EXPECT_EQ(answer.importing[0].integer, 7);
+  EXPECT_EQ(answer.importing[1].bytes, "ABC");
+  ASSERT_EQ(answer.tables.size(), 1u);
+  EXPECT_EQ(answer.tables[0].rows, "XMB0.1       ");
+
+  out.clear();
+  append_close_frame(out);
+  v = only_frame(out);
+  EXPECT_EQ(v.type, FrameType::close);
+  EXPECT_TRUE(decode_close(v.payload));
+}
+
+TEST(WireRoundTrip, FramesBackToBackAreFoundOneAfterTheOther) {
+  std::string out;
+  ASSERT_TRUE(append_frame(Hello{}, out));
+  ASSERT_TRUE(append_frame(sample_reply(), out));
+  FrameView first;
+  ASSERT_EQ(peek_frame(out, first), FrameStatus::complete);
+  EXPECT_EQ(first.type, FrameType::hello);
+  FrameView second;
+  ASSERT_EQ(peek_frame(std::string_view(out).substr(first.size), second), FrameStatus::complete);
+  EXPECT_EQ(second.type, FrameType::open_reply);
+  EXPECT_EQ(first.size + second.size, out.size());
+}
+
+// Every proper prefix of a frame is incomplete, never complete or malformed:
+// a reader waits for the rest.
+TEST(WireFrames, EveryPrefixOfAFrameIsIncomplete) {
+  std::string out;
+  ASSERT_TRUE(append_frame(sample_answer(), out));
+  for (std::size_t n = 0; n < out.size(); ++n) {
+    FrameView v;
+    EXPECT_EQ(peek_frame(std::string_view(out).substr(0, n), v), FrameStatus::incomplete)
+        << "prefix of " << n << " bytes";
+  }
+}
+
+// A payload cut anywhere does not decode, for every frame type.
+TEST(WireFrames, EveryTruncatedPayloadIsRejected) {
+  struct Case {
+    const char* name;
+    std::function<bool(std::string&)> write;
+    std::function<bool(std::string_view)> read;
+  };
+  const Case cases[] = {
+      {"hello", [](std::string& o) { return append_frame(Hello{}, o); },
+       [](std::string_view p) {
+         Hello h;
+         return decode(p, h);
+       }},
+      {"open_request", [](std::string& o) { return append_frame(sample_request(), o); },
+       [](std::string_view p) {
+         OpenRequest r;
+         return decode(p, r);
+       }},
+      {"open_reply", [](std::string& o) { return append_frame(sample_reply(), o); },
+       [](std::string_view p) {
+         OpenReply r;
+         return decode(p, r);
+       }},
+      {"call", [](std::string& o) { return append_frame(sample_call(), o); },
+       [](std::string_view p) {
+         CallRequest r;
+         return decode(p, r);
+       }},
+      {"accept",
+       [](std::string& o) { return append_frame(CallAccept{sample_answer().outcome}, o); },
+       [](std::string_view p) {
+         CallAccept a;
+         return decode(p, a);
+       }},
+      {"answer", [](std::string& o) { return append_frame(sample_answer(), o); },
+       [](std::string_view p) {
+         CallAnswer a;
+         return decode(p, a);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_TRUE(c.write(out)) << c.name;
+    FrameView v = only_frame(out);
+    ASSERT_TRUE(c.read(v.payload)) << c.name;
+    for (std::size_t n = 0; n < v.payload.size(); ++n) {
+      EXPECT_FALSE(c.read(v.payload.substr(0, n))) << c.name << " cut to " << n << " bytes";
+    }
+    const std::string longer = std::string(v.payload) + "x";
+    EXPECT_FALSE(c.read(longer)) << c.name << " with a byte left over";
+  }
+  EXPECT_FALSE(decode_close("x"));
+}
+
+TEST(WireFrames, MalformedFramesAreRejected) {
+  const std::string hello_payload = std::string("VXRF") + '\0' + '\1';
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"length 0", be32(0) + "\x01"},
+      {"length above the limit", be32(kMaxBodyLength + 1)},
+      {"length ffffffff", be32(0xffffffffu)},
+      {"type 0", be32(1) + std::string(1, '\0')},
+      {"type 8", be32(1) + "\x08"},
+      {"type ff", be32(3) + "\xff"},
+      {"garbage", std::string(garbage_bytes())},
+  };
+  for (const Case& c : cases) {
+    FrameView v;
+    EXPECT_EQ(peek_frame(c.bytes, v), FrameStatus::malformed) << c.name;
+  }
+  FrameView v;
+  ASSERT_EQ(peek_frame(frame(FrameType::hello, hello_payload), v), FrameStatus::complete);
+}
+
+// Payloads whose counts, lengths or codes are out of bounds.
+TEST(WireFrames, OversizedCountsLengthsAndUnknownCodesAreRejected) {
+  const std::string no_outcome_lines = be32(0);
+  const std::string outcome = be32(0) + text("") + text("") + '\0' + no_outcome_lines;
+  struct Case {
+    const char* name;
+    FrameType type;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {"hello with another magic", FrameType::hello, std::string("VXRG") + '\0' + '\1'},
+      {"open request: unknown via", FrameType::open_request,
+       std::string(1, '\2') + text("") + text("") + text("") + text("")},
+      {"open request: text above the limit", FrameType::open_request,
+       std::string(1, '\0') + be32(kMaxTextLength + 1) + std::string(kMaxTextLength + 1, 'x') +
+           text("") + text("") + text("")},
+      {"open request: text longer than the frame", FrameType::open_request,
+       std::string(1, '\0') + be32(100) + "abc"},
+      {"open reply: unknown logon code", FrameType::open_reply,
+       std::string(1, '\3') + text("") + '\0' + be32(0) + be32(0)},
+      {"open reply: unknown trace mode", FrameType::open_reply,
+       std::string(1, '\0') + text("") + '\3' + be32(0) + be32(0)},
+      {"open reply: line count above the limit", FrameType::open_reply,
+       std::string(1, '\0') + text("") + '\0' + be32(kMaxLines + 1) + be32(0)},
+      {"open reply: more lines than bytes", FrameType::open_reply,
+       std::string(1, '\0') + text("") + '\0' + be32(0) + be32(1000)},
+      {"call: value count above the limit", FrameType::call,
+       text("F") + be32(kMaxValues + 1) + be32(0)},
+      {"call: more values than bytes", FrameType::call, text("F") + be32(50) + be32(0)},
+      {"call: unknown value kind", FrameType::call,
+       text("F") + be32(1) + text("P") + '\1' + text("v") + be32(0)},
+      {"call: table count above the limit", FrameType::call,
+       text("F") + be32(0) + be32(kMaxTables + 1)},
+      {"call: row length above the limit", FrameType::call,
+       text("F") + be32(0) + be32(1) + text("T") + be32(kMaxRowLength + 1) + be32(0)},
+      {"call: row count above the limit", FrameType::call,
+       text("F") + be32(0) + be32(1) + text("T") + be32(1) + be32(kMaxRows + 1)},
+      {"call: rows longer than the frame", FrameType::call,
+       text("F") + be32(0) + be32(1) + text("T") + be32(173) + be32(1000) + "abc"},
+      {"call: rows of length 0", FrameType::call,
+       text("F") + be32(0) + be32(1) + text("T") + be32(0) + be32(5)},
+      {"call: row count times length overflowing 32 bits", FrameType::call,
+       text("F") + be32(0) + be32(1) + text("T") + be32(kMaxRowLength) + be32(kMaxRows)},
+      {"accept: unknown trace mode", FrameType::accept,
+       be32(1) + text("") + text("") + '\7' + be32(0)},
+      {"answer: value count above the limit", FrameType::answer,
+       outcome + be32(kMaxValues + 1) + be32(0)},
+      {"answer: text above the limit inside a value", FrameType::answer,
+       outcome + be32(1) + text("P") + '\0' + be32(kMaxTextLength + 1) + be32(0)},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = frame(c.type, c.payload);
+    FrameView v;
+    ASSERT_EQ(peek_frame(bytes, v), FrameStatus::complete) << c.name;
+    bool decoded = true;
+    switch (c.type) {
+      case FrameType::hello: {
+        Hello x;
+        decoded = decode(v.payload, x);
+        break;
+      }
+      case FrameType::open_request: {
+        OpenRequest x;
+        decoded = decode(v.payload, x);
+        break;
+      }
+      case FrameType::open_reply: {
+        OpenReply x;
+        decoded = decode(v.payload, x);
+        break;
+      }
+      case FrameType::call: {
+        CallRequest x;
+        decoded = decode(v.payload, x);
+        break;
+      }
+      case FrameType::accept: {
+        CallAccept x;
+        decoded = decode(v.payload, x);
+        break;
+      }
+      case FrameType::answer: {
+        CallAnswer x;
+        decoded = decode(v.payload, x);
+        break;
+      }
+      case FrameType::close:
+        decoded = decode_close(v.payload);
+        break;
+    }
+    EXPECT_FALSE(decoded) << c.name;
+  }
+}
+
+TEST(WireFrames, WriterRefusesWhatAReaderWouldReject) {
+  const std::string before = "kept";
+  std::string out = before;
+  OpenRequest long_text = sample_request();
+  long_text.user.assign(kMaxTextLength + 1, 'U');
+  EXPECT_FALSE(append_frame(long_text, out));
+
+  CallRequest many_values;
+  many_values.function = "F";
+  many_values.exporting.resize(kMaxValues + 1);
+  EXPECT_FALSE(append_frame(many_values, out));
+
+  CallRequest bad_rows;
+  bad_rows.function = "F";
+  bad_rows.tables = {{"T", 4, 2, "short"}};
+  EXPECT_FALSE(append_frame(bad_rows, out));
+
+  OpenReply many_lines;
+  many_lines.trace_lines.assign(kMaxLines + 1, "x");
+  EXPECT_FALSE(append_frame(many_lines, out));
+  EXPECT_EQ(out, before);
+
+  // Exactly at the limits is fine and reads back.
+  OpenRequest at_limit = sample_request();
+  at_limit.user.assign(kMaxTextLength, 'U');
+  ASSERT_TRUE(append_frame(at_limit, out));
+  FrameView v;
+  ASSERT_EQ(peek_frame(std::string_view(out).substr(before.size()), v), FrameStatus::complete);
+  OpenRequest back;
+  ASSERT_TRUE(decode(v.payload, back));
+  EXPECT_EQ(back.user.size(), kMaxTextLength);
+}
+
+}  // namespace
+}  // namespace wire
