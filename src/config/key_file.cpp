@@ -15,12 +15,13 @@ KeyFile read_key_file(std::string_view windows_path, PasswordKey* key) {
   InputFile file;
   if (!open_input(windows_path, &file)) {
     // A regular file that does not open is present but unreadable.
-    return file_size(windows_path) >= 0 ? KeyFile::kInvalid : KeyFile::kAbsent;
+    return file_size(windows_path) >= 0 ? KeyFile::kUnreadable : KeyFile::kAbsent;
   }
   std::string line;
   const bool got_line = read_line(&file, kFirstLinePiece, &line);
   const bool read_failed = std::ferror(file.handle) != 0;
   close_input(&file);
-  if (!got_line || read_failed) return KeyFile::kInvalid;
+  if (read_failed) return KeyFile::kUnreadable;
+  if (!got_line) return KeyFile::kInvalid;
   return parse_password_key(line, key) ? KeyFile::kLoaded : KeyFile::kInvalid;
 }

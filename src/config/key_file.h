@@ -11,9 +11,10 @@
 inline constexpr std::string_view kKeyFileName = "Velotrix.Key";
 
 enum class KeyFile {
-  kAbsent,   // no such file (a directory of that name counts as none)
-  kLoaded,   // `key` holds the file's key
-  kInvalid,  // present but unreadable, or its first line is no key
+  kAbsent,      // no such file (a directory of that name counts as none)
+  kLoaded,      // `key` holds the file's key
+  kUnreadable,  // a file that is present but cannot be read
+  kInvalid,     // its first line is no key
 };
 
 // Reads the key file at `windows_path` into `key` (left alone unless loaded).

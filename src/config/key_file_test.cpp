@@ -7,6 +7,11 @@
 
 #include "platform/file.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const std::string kKeyLine = "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f01";
@@ -53,5 +58,19 @@ TEST(KeyFile, MissingFileAndDirectoryMeanNoKeyFile) {
   EXPECT_EQ(read_key_file(dir, &key), KeyFile::kAbsent);
   EXPECT_EQ(key, kDefaultPasswordKey);
 }
+
+#ifndef _WIN32
+TEST(KeyFile, PresentButUnreadable) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const std::string path = testing::TempDir() + "unreadable.key";
+  ASSERT_TRUE(write_file(path, kKeyLine + "\n"));
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  PasswordKey key = kDefaultPasswordKey;
+  EXPECT_EQ(read_key_file(path, &key), KeyFile::kUnreadable);
+  EXPECT_EQ(key, kDefaultPasswordKey);
+  chmod(path.c_str(), 0600);
+  remove_file(path);
+}
+#endif
 
 }  // namespace

@@ -80,6 +80,7 @@ void load_password_key() {
       return;
     case KeyFile::kLoaded:
       return;
+    case KeyFile::kUnreadable:
     case KeyFile::kInvalid:
       exit_with_error("Error 1009: Invalid Key-File " + std::string(kKeyFileName) + " found...");
   }

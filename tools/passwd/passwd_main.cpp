@@ -51,6 +51,7 @@ bool load_key(const std::string& path, PasswordKey* key, int* status) {
     case KeyFile::kLoaded:
       return true;
     case KeyFile::kAbsent:
+    case KeyFile::kUnreadable:
       *status = fail("cannot read the key file " + path);
       return false;
     case KeyFile::kInvalid:
