@@ -13,64 +13,28 @@ constexpr std::size_t kLabelWidth = 12;
 constexpr std::size_t kValueColumn = 13;  // column 14, counted from 0
 constexpr std::size_t kValueWidth = 60;   // columns 14 to 73
 
-enum class Field {
-  kExtcompany,
-  kExtproduct,
-  kDestination,
-  kClient,
-  kUser,
-  kPassword,
-  kLanguage,
-  kMode,
-  kHostname,
-  kSysnr,
-  kGwhost,
-  kGwservice,
-};
-
+// The twelve labels, compared exactly, with the field each fills and the
+// field's minimum length; the length tests run in this order.
 struct Label {
   std::string_view text;
-  Field field;
+  std::string SystemProfile::*field;
+  std::size_t minimum_length;
 };
 
 constexpr Label kLabels[] = {
-    {"Extcompany.:", Field::kExtcompany},  {"Extproduct.:", Field::kExtproduct},
-    {"Destination:", Field::kDestination}, {"Client.....:", Field::kClient},
-    {"User.......:", Field::kUser},        {"Password...:", Field::kPassword},
-    {"Language...:", Field::kLanguage},    {"Mode.......:", Field::kMode},
-    {"Hostname...:", Field::kHostname},    {"Sysnr......:", Field::kSysnr},
-    {"Gwhost.....:", Field::kGwhost},      {"Gwservice..:", Field::kGwservice},
+    {"Extcompany.:", &SystemProfile::extcompany, 2},
+    {"Extproduct.:", &SystemProfile::extproduct, 2},
+    {"Destination:", &SystemProfile::destination, 3},
+    {"Client.....:", &SystemProfile::client, 3},
+    {"User.......:", &SystemProfile::user, 2},
+    {"Password...:", &SystemProfile::password, 2},
+    {"Language...:", &SystemProfile::language, 1},
+    {"Mode.......:", &SystemProfile::mode, 3},
+    {"Hostname...:", &SystemProfile::hostname, 2},
+    {"Sysnr......:", &SystemProfile::sysnr, 2},
+    {"Gwhost.....:", &SystemProfile::gwhost, 2},
+    {"Gwservice..:", &SystemProfile::gwservice, 2},
 };
-
-std::string* field_of(SystemProfile* profile, Field field) {
-  switch (field) {
-    case Field::kExtcompany:
-      return &profile->extcompany;
-    case Field::kExtproduct:
-      return &profile->extproduct;
-    case Field::kDestination:
-      return &profile->destination;
-    case Field::kClient:
-      return &profile->client;
-    case Field::kUser:
-      return &profile->user;
-    case Field::kPassword:
-      return &profile->password;
-    case Field::kLanguage:
-      return &profile->language;
-    case Field::kMode:
-      return &profile->mode;
-    case Field::kHostname:
-      return &profile->hostname;
-    case Field::kSysnr:
-      return &profile->sysnr;
-    case Field::kGwhost:
-      return &profile->gwhost;
-    case Field::kGwservice:
-      return &profile->gwservice;
-  }
-  return nullptr;
-}
 
 const Label* label_of(std::string_view line) {
   const std::string_view label = line.substr(0, kLabelWidth);
@@ -79,19 +43,6 @@ const Label* label_of(std::string_view line) {
   }
   return nullptr;
 }
-
-struct MinimumLength {
-  Field field;
-  std::size_t length;
-};
-
-// The length tests after reading, in their order.
-constexpr MinimumLength kMinimumLengths[] = {
-    {Field::kExtcompany, 2}, {Field::kExtproduct, 2}, {Field::kDestination, 3},
-    {Field::kClient, 3},     {Field::kUser, 2},       {Field::kPassword, 2},
-    {Field::kLanguage, 1},   {Field::kMode, 3},       {Field::kHostname, 2},
-    {Field::kSysnr, 2},      {Field::kGwhost, 2},     {Field::kGwservice, 2},
-};
 
 std::string profile_message(std::string_view before, std::string_view name,
                             std::string_view after) {
@@ -102,17 +53,17 @@ std::string profile_message(std::string_view before, std::string_view name,
 }
 
 // The first failed test of the complete profile, or the empty text.
-std::string validation_fault(SystemProfile* profile, std::string_view name, ProfileRun run) {
+std::string validation_fault(const SystemProfile* profile, std::string_view name, ProfileRun run) {
   if (profile->user.empty()) {
     return profile_message("Error 1006: Username in Profile ", name, " is missing...");
   }
   if (profile->password.empty()) {
     return profile_message("Error 1007: Password in Profile ", name, " is missing...");
   }
-  for (const MinimumLength& minimum : kMinimumLengths) {
+  for (const Label& label : kLabels) {
     // A listed system of a multi-system run is not held to a product name.
-    if (run == ProfileRun::kMultiSystem && minimum.field == Field::kExtproduct) continue;
-    if (field_of(profile, minimum.field)->size() < minimum.length) {
+    if (run == ProfileRun::kMultiSystem && label.field == &SystemProfile::extproduct) continue;
+    if ((profile->*label.field).size() < label.minimum_length) {
       return profile_message("Error 1003: Invalid Parameter(s) at ", name, " found...");
     }
   }
@@ -149,15 +100,15 @@ bool read_system_profile(InputFile* file, std::string_view name, ProfileRun run)
     if (label == nullptr) continue;
     const std::string value =
         line.size() > kValueColumn ? line.substr(kValueColumn, kValueWidth) : std::string();
-    if (label->field == Field::kPassword) {
+    if (label->field == &SystemProfile::password) {
       const std::string fault = take_password(value, name);
       if (fault.empty()) continue;
       if (run == ProfileRun::kSingleSystem) exit_with_error(fault);
       failed = true;
-    } else if (label->field == Field::kUser) {
+    } else if (label->field == &SystemProfile::user) {
       system_profile.user = upper_ascii(value);
     } else {
-      *field_of(&system_profile, label->field) = value;
+      system_profile.*label->field = value;
     }
   }
   const std::string fault = validation_fault(&system_profile, name, run);
