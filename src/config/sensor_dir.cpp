@@ -1,5 +1,6 @@
 #include "config/sensor_dir.h"
 
+#include <algorithm>
 #include <array>
 
 #include "config/key_file.h"
@@ -126,15 +127,9 @@ void find_sensor_dir() {
     if (file_exists(joined(joined(base, kSensorsSubPath), profile_name))) base += kSensorsSubPath;
     // With a path file the standard directories are never tried.
     if (!open_profile_in(base)) profile_missing(profile_name);
-  } else if (!open_profile_in("")) {
-    bool found = false;
-    for (const std::string_view dir : kStandardDirs) {
-      if (open_profile_in(dir)) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) profile_missing(profile_name);
+  } else if (!open_profile_in("") && !std::ranges::any_of(kStandardDirs, open_profile_in)) {
+    // Neither the working directory nor a standard directory holds it.
+    profile_missing(profile_name);
   }
   if (!is_exexml_dir(sensor_dir)) {
     close_input(&profile_file);
