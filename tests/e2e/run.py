@@ -158,7 +158,9 @@ class Runner:
                 "velotrix-passwd": os.path.join(build, "bin", "velotrix-passwd"),
             }
         self.platform = "wine" if self.wine else "linux"
-        self.address_base = 20 if self.wine else 10
+        # Each run takes a block of loopback addresses of its own, so that runs
+        # side by side (Linux and Wine, or two developers' runs) do not meet.
+        self.address_base = (60 if self.wine else 10) + os.getpid() % 50
 
     def hosts(self, index):
         third, fourth = divmod(index, 120)
