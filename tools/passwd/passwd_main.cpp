@@ -79,8 +79,15 @@ int scramble(const PasswordKey& key) {
   if (too_long) return fail(scramble_fault_message(ScrambleFault::kTooLong));
   std::string text;
   const ScrambleFault fault = scramble_for_profile(password, key, system_random_bytes, &text);
-  password.assign(password.size(), '\0');
+  const std::size_t length = password.size();
+  password.assign(length, '\0');
   if (fault != ScrambleFault::kNone) return fail(scramble_fault_message(fault));
+  if (length == 1) {
+    std::fputs(
+        "velotrix-passwd: warning: the sensor refuses a password of one character "
+        "(error 1003)\n",
+        stderr);
+  }
   std::printf("%s %s\n", std::string(kPasswordLabel).c_str(), text.c_str());
   return kValid;
 }
