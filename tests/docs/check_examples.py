@@ -131,7 +131,7 @@ class Sapsim:
         if not result or result[0] != b"sapsim ready\n":
             self.stop()
             raise RuntimeError("sapsim did not start on the demo scenario (are the addresses "
-                               "127.77.0.1 to 127.77.0.5 in use, by scripts/demo?): %s"
+                               "127.177.0.1 to 127.177.0.5 in use, by scripts/demo?): %s"
                                % self.stderr.decode("latin-1").strip())
 
     def stop(self):
