@@ -58,7 +58,8 @@ void read_version_rows(ItHandle versions) {
 
 std::string xmb_version_of_row(std::string_view row, const std::string& current) {
   const std::string_view interface_name = row.substr(0, kInterfaceWidth);
-  const std::string_view version = row.substr(kInterfaceWidth, kVersionWidth);
+  const std::string_view version =
+      row.size() > kInterfaceWidth ? row.substr(kInterfaceWidth, kVersionWidth) : "";
   std::string probe(interface_name);
   probe += ' ';
   probe += version;

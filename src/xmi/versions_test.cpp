@@ -20,6 +20,8 @@ TEST(XmbVersionOfRow, TakesTheFirstThreeCharactersOfAnXmbRowsVersion) {
       {"XMB in the version text", "XAL  XMB 9.9 ", "  X"},
       {"XMB split by the blank is no match", "AXMB.5       ", "old"},
       {"lower-case interface", "xmb0.1       ", "old"},
+      {"a row that ends after the interface", "XMB", ""},
+      {"a row that ends early", "XAB", "old"},
   };
   for (const RowCase& c : cases) {
     EXPECT_EQ(xmb_version_of_row(c.row, "old"), c.recorded) << c.what;
