@@ -1,0 +1,22 @@
+// The connect string of RfcOpenEx: blank-separated KEY=VALUE words with the
+// keys CLIENT, USER, PASSWD, LANG and DEST, each at most once.
+#ifndef VELOTRIX_SIM_RFCLIB_CONNECT_STRING_H_
+#define VELOTRIX_SIM_RFCLIB_CONNECT_STRING_H_
+
+#include <string>
+#include <string_view>
+
+struct ConnectString {
+  std::string client;
+  std::string user;
+  std::string password;
+  std::string language;
+  std::string destination;
+  bool has_destination = false;
+};
+
+// False for a word without '=', an unknown key or a key given twice. The
+// caller reports "invalid connect string" and never shows the text itself.
+bool parse_connect_string(std::string_view text, ConnectString& parsed);
+
+#endif  // VELOTRIX_SIM_RFCLIB_CONNECT_STRING_H_

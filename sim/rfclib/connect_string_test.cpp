@@ -1,0 +1,48 @@
+#include "sim/rfclib/connect_string.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConnectString, TakesTheFiveKeysSeparatedByRunsOfBlanks) {
+  ConnectString c;
+  ASSERT_TRUE(parse_connect_string("  CLIENT=100   USER=MONITOR PASSWD=a=b LANG=D DEST=PRD  ", c));
+  EXPECT_EQ(c.client, "100");
+  EXPECT_EQ(c.user, "MONITOR");
+  EXPECT_EQ(c.password, "a=b");  // split at the first '='
+  EXPECT_EQ(c.language, "D");
+  EXPECT_EQ(c.destination, "PRD");
+  EXPECT_TRUE(c.has_destination);
+}
+
+TEST(ConnectString, EmptyValuesAndMissingKeysAreAllowed) {
+  ConnectString c;
+  ASSERT_TRUE(parse_connect_string("PASSWD= DEST=", c));
+  EXPECT_EQ(c.password, "");
+  EXPECT_EQ(c.client, "");
+  EXPECT_TRUE(c.has_destination);
+  ASSERT_TRUE(parse_connect_string("CLIENT=100", c));
+  EXPECT_FALSE(c.has_destination);
+  ASSERT_TRUE(parse_connect_string("", c));
+  // Only blanks separate words: a tab is part of the value.
+  ASSERT_TRUE(parse_connect_string("CLIENT=100\tUSER=X", c));
+  EXPECT_EQ(c.client, "100\tUSER=X");
+}
+
+TEST(ConnectString, RejectsMalformedWords) {
+  const char* bad[] = {
+      "CLIENT=100 USER",             // a word without '='
+      "CLIENT=100 HOST=x",           // an unknown key
+      "client=100",                  // keys are upper case
+      "CLIENT=100 CLIENT=200",       // a key twice
+      "DEST=A DEST=A",               // even with the same value
+      "PASSWD=with blank DEST=PRD",  // a blank splits the password: "blank" has no '='
+      "=100",                        // an empty key
+  };
+  for (const char* text : bad) {
+    ConnectString c;
+    EXPECT_FALSE(parse_connect_string(text, c)) << text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+#include "sim/rfclib/sim_fixture.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reads what is there from a non-blocking descriptor.
+void drain(int fd, std::string& out) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
+    text.replace(pos, from.size(), to);
+  }
+  return text;
+}
+
+void put(char* buffer, std::size_t width, const char* value) {
+  const std::size_t n = std::min(width, std::strlen(value));
+  std::memcpy(buffer, value, n);
+  std::memset(buffer + n, ' ', width - n);
+}
+
+RfcTypeHandle structure(const char* name, std::vector<RfcStructureElement> elements) {
+  RfcTypeHandle h = 0;
+  EXPECT_EQ(RfcInstallStructure(name, elements.data(), static_cast<unsigned>(elements.size()), &h),
+            0)
+      << name;
+  return h;
+}
+
+// RfcCall, and RfcReceive only when that gave 0, as the sensor does.
+CallResult two_steps(RfcHandle h, const char* function, const RfcParameter* exporting,
+                     const RfcParameter* importing, const RfcTable* tables) {
+  CallResult r;
+  r.call_rc = RfcCall(h, function, exporting, tables);
+  if (r.call_rc != 0) return r;
+  char* exception = nullptr;
+  r.receive_rc = RfcReceive(h, importing, tables, &exception);
+  if ((r.receive_rc == 2 || r.receive_rc == 3) && exception != nullptr) r.exception = exception;
+  return r;
+}
+
+std::vector<std::string> table_lines(ItHandle t, unsigned width) {
+  std::vector<std::string> rows;
+  for (unsigned i = 1; i <= ItFill(t); ++i) {
+    const char* line = static_cast<const char*>(ItGetLine(t, i));
+    if (line == nullptr) {
+      ADD_FAILURE() << "ItGetLine " << i;
+      break;
+    }
+    rows.emplace_back(line, width);
+  }
+  return rows;
+}
+
+const RfcParameter kEnd = {nullptr, 0, 0, 0, nullptr};
+
+}  // namespace
+
+std::string unique_loopback_host() {
+  static unsigned counter = 0;
+  const unsigned pid = static_cast<unsigned>(getpid());
+  ++counter;
+  // 127.0.x.y belongs to the end-to-end runner; these tests take 127.1xx.
+  return "127." + std::to_string(100 + pid % 100) + "." + std::to_string((pid / 100) % 250) + "." +
+         std::to_string(1 + counter % 250);
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string without_times(const std::string& text) {
+  static const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+  return std::regex_replace(text, time, "{TIME}");
+}
+
+bool start_sapsim(const std::vector<std::string>& args, SapsimRun& run, bool wait_ready) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return false;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(SAPSIM_PATH));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(SAPSIM_PATH, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  fcntl(err[0], F_SETFL, O_NONBLOCK);
+  run = SapsimRun{pid, out[0], err[0]};
+  if (!wait_ready) return true;
+  std::string seen;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    pollfd p{run.stdout_fd, POLLIN, 0};
+    poll(&p, 1, 50);
+    drain(run.stdout_fd, seen);
+    if (seen.find("sapsim ready\n") != std::string::npos) return true;
+    int status = 0;
+    if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
+      run.pid = -1;
+      return false;
+    }
+  }
+  return false;
+}
+
+int wait_sapsim(SapsimRun& run, std::string* err) {
+  if (run.pid < 0) return -1;
+  int status = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  pid_t done = 0;
+  while ((done = waitpid(run.pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (done == 0) {
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, &status, 0);
+    status = -1;
+  }
+  std::string e;
+  drain(run.stderr_fd, e);
+  if (err != nullptr) *err = e;
+  close(run.stdout_fd);
+  close(run.stderr_fd);
+  run = SapsimRun{};
+  if (status == -1 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int stop_sapsim(SapsimRun& run, int signal_number, std::string* err) {
+  if (run.pid < 0) return -1;
+  kill(run.pid, signal_number);
+  return wait_sapsim(run, err);
+}
+
+// ---- SimTest -------------------------------------------------------------------
+
+void SimTest::SetUp() {
+  old_dir_ = std::filesystem::current_path().string();
+  char pattern[] = "/tmp/sim_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  dir = pattern;
+  std::filesystem::current_path(dir);
+  host = unique_loopback_host();
+  RfcEnvironmentRecord none{nullptr, nullptr};
+  RfcEnvironment(&none);
+}
+
+void SimTest::TearDown() {
+  RfcClose(0);
+  if (run_.pid >= 0) stop();
+  std::filesystem::current_path(old_dir_);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+std::string SimTest::scenario(const std::string& json) const {
+  return replace_all(json, "{HOST}", host);
+}
+
+void SimTest::start(const std::string& scenario_json) {
+  write_text("scenario.json", scenario(scenario_json));
+  ASSERT_TRUE(start_sapsim({"--log", dir + "/sapsim.log", dir + "/scenario.json"}, run_))
+      << "sapsim did not get ready";
+}
+
+void SimTest::stop() {
+  std::string err;
+  EXPECT_EQ(stop_sapsim(run_, SIGTERM, &err), 0);
+  EXPECT_EQ(err, "");
+}
+
+std::vector<std::string> SimTest::log_lines() const {
+  std::vector<std::string> lines;
+  std::istringstream in(read_text(dir + "/sapsim.log"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string SimTest::raw_trace() const {
+  return read_text(dir + "/Dev_Rfc.Trc");
+}
+
+std::string SimTest::trace() const {
+  return without_times(raw_trace());
+}
+
+// ---- the sensor's calls ------------------------------------------------------
+
+RfcHandle open_server(const std::string& host, int sysnr, const char* client, const char* user,
+                      const char* password, const char* language) {
+  static ServerOptions server;
+  static ConnectionOptions options;
+  static std::string host_copy;
+  host_copy = host;
+  server = ServerOptions{host_copy.c_str(), sysnr, nullptr, nullptr};
+  options = ConnectionOptions{"PRD", kRfcModeServer, &server, client, user, password, language, 0};
+  return RfcOpen(&options);
+}
+
+RfcHandle open_gateway(const char* host, const char* service, const char* client, const char* user,
+                       const char* password, const char* language) {
+  GatewayOptions gateway{host, service};
+  ConnectionOptions options{"PRD", kRfcModeGateway, &gateway, client, user, password, language, 0};
+  return RfcOpen(&options);
+}
+
+CallResult call_versions_get(RfcHandle h, const char* interface, std::vector<std::string>* rows) {
+  static const RfcTypeHandle type = structure(
+      "SXMIVERS", {{"INTERFACE", kRfcTypeChar, 3, 0, 0}, {"VERSION", kRfcTypeChar, 10, 0, 0}});
+  ItHandle versions = ItCreate("VERSIONS", 13, 0, 0);
+  EXPECT_NE(versions, nullptr);
+  char value[3];
+  put(value, 3, interface);
+  const RfcParameter exporting[] = {{"INTERFACE", 9, kRfcTypeChar, 3, value}, kEnd};
+  const RfcParameter importing[] = {kEnd};
+  const RfcTable tables[] = {{"VERSIONS", 8, type, versions}, {nullptr, 0, 0, nullptr}};
+  const CallResult r = two_steps(h, "SXMI_VERSIONS_GET", exporting, importing, tables);
+  if (rows != nullptr) *rows = table_lines(versions, 13);
+  EXPECT_EQ(ItDelete(versions), 0);
+  return r;
+}
+
+CallResult call_logon(RfcHandle h, const char* company, const char* product, const char* interface,
+                      const char* version, std::string* session_id, unsigned session_width) {
+  char c[16], p[16], i[3], v[10];
+  put(c, 16, company);
+  put(p, 16, product);
+  put(i, 3, interface);
+  put(v, 10, version);
+  std::string session(session_width, '#');
+  const RfcParameter exporting[] = {{"EXTCOMPANY", 10, kRfcTypeChar, 16, c},
+                                    {"EXTPRODUCT", 10, kRfcTypeChar, 16, p},
+                                    {"INTERFACE", 9, kRfcTypeChar, 3, i},
+                                    {"VERSION", 7, kRfcTypeChar, 10, v},
+                                    kEnd};
+  const RfcParameter importing[] = {{"SESSIONID", 9, kRfcTypeChar, session_width, session.data()},
+                                    kEnd};
+  const RfcTable tables[] = {{nullptr, 0, 0, nullptr}};
+  const CallResult r = two_steps(h, "SXMI_LOGON", exporting, importing, tables);
+  if (session_id != nullptr) *session_id = session;
+  return r;
+}
+
+CallResult call_wp_list_read(RfcHandle h, const char* user, int* entries,
+                             std::vector<std::string>* rows) {
+  static const RfcTypeHandle srv_type = structure(
+      "SRVLISTNUM", {{"HOSTADR", kRfcTypeBytes, 4, 0, 0}, {"SERVNO", kRfcTypeBytes, 2, 0, 0}});
+  static const RfcTypeHandle wp_type = structure("WPLISTNMS", {{"WP_NO", kRfcTypeChar, 2, 0, 0}});
+  ItHandle srv = ItCreate("SRV_LIST_NUMBERS", 6, 0, 0);
+  ItHandle wp = ItCreate("WP_LIST_NAMES", 173, 0, 0);
+  EXPECT_NE(srv, nullptr);
+  EXPECT_NE(wp, nullptr);
+  char name[16], dest[32];
+  put(name, 16, user);
+  put(dest, 32, "");
+  int number = -1;
+  const RfcParameter exporting[] = {{"EXTERNAL_USER_NAME", 18, kRfcTypeChar, 16, name},
+                                    {"INTERN_RFC_DEST", 15, kRfcTypeChar, 32, dest},
+                                    kEnd};
+  const RfcParameter importing[] = {{"NUMBER_OF_ENTRIES", 17, kRfcTypeInteger, 4, &number}, kEnd};
+  const RfcTable tables[] = {{"SRV_LIST_NUMBERS", 16, srv_type, srv},
+                             {"WP_LIST_NAMES", 13, wp_type, wp},
+                             {nullptr, 0, 0, nullptr}};
+  const CallResult r = two_steps(h, "SXMI_XMB_WP_LIST_READ", exporting, importing, tables);
+  if (entries != nullptr) *entries = number;
+  if (rows != nullptr) *rows = table_lines(wp, 173);
+  EXPECT_EQ(ItFill(srv), 0u);
+  EXPECT_EQ(ItDelete(srv), 0);
+  EXPECT_EQ(ItDelete(wp), 0);
+  return r;
+}
+
+CallResult call_logoff(RfcHandle h, const char* interface) {
+  char i[3];
+  put(i, 3, interface);
+  const RfcParameter exporting[] = {{"INTERFACE", 9, kRfcTypeChar, 3, i}, kEnd};
+  const RfcParameter importing[] = {kEnd};
+  const RfcTable tables[] = {{nullptr, 0, 0, nullptr}};
+  return two_steps(h, "SXMI_LOGOFF", exporting, importing, tables);
+}
+
+CallResult call_other(RfcHandle h, const char* function) {
+  const RfcParameter none[] = {kEnd};
+  const RfcTable tables[] = {{nullptr, 0, 0, nullptr}};
+  return two_steps(h, function, none, none, tables);
+}
+
+CallResult logon_ok(RfcHandle h) {
+  return call_logon(h, "ACME", "VELOTRIX", "XMB", "0.1", nullptr);
+}
+
+ErrorRecord last_error() {
+  RfcErrorInfo e;
+  std::memset(&e, 0, sizeof e);
+  RfcLastError(&e);
+  return ErrorRecord{e.key, e.status, e.message, e.internal_status};
+}
+
+// ---- a raw client --------------------------------------------------------------
+
+int raw_connect(const std::string& host, unsigned port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<unsigned short>(port));
+  inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}
+
+bool raw_send(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool raw_read_frame(int fd, std::string& inbox, wire::FrameType& type, std::string& payload) {
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    wire::FrameView v;
+    const wire::FrameStatus s = wire::peek_frame(inbox, v);
+    if (s == wire::FrameStatus::malformed) return false;
+    if (s == wire::FrameStatus::complete) {
+      type = v.type;
+      payload.assign(v.payload);
+      inbox.erase(0, v.size);
+      return true;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[16384];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    inbox.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool raw_logon(int fd, std::string& inbox, const wire::OpenRequest& request) {
+  std::string out;
+  wire::append_frame(wire::Hello{}, out);
+  wire::append_frame(request, out);
+  if (!raw_send(fd, out)) return false;
+  wire::FrameType type;
+  std::string payload;
+  wire::Hello hello;
+  if (!raw_read_frame(fd, inbox, type, payload) || type != wire::FrameType::hello ||
+      !wire::decode(payload, hello)) {
+    return false;
+  }
+  wire::OpenReply reply;
+  return raw_read_frame(fd, inbox, type, payload) && type == wire::FrameType::open_reply &&
+         wire::decode(payload, reply) && reply.logon == wire::Logon::ok;
+}
