@@ -68,6 +68,7 @@ TEST_F(Rfclib, ApplicationServerPortIs3300PlusTheSystemNumber) {
   ASSERT_NE(h0, 0u) << last_error().message;
   EXPECT_EQ(h0, h7 + 1);
   RfcClose(h7);
+  wait_log(3);  // the two connections' lines could come in either order
   RfcClose(h0);
   const std::vector<std::string> lines = wait_log(4);
   ASSERT_EQ(lines.size(), 4u);

@@ -1,0 +1,44 @@
+// What a simulated system answers: the logon check of the open, the four
+// function modules, and the scripted directives of a scenario applied on top.
+#ifndef VELOTRIX_SIM_SAPSIM_MODULES_H_
+#define VELOTRIX_SIM_SAPSIM_MODULES_H_
+
+#include <string>
+
+#include "sim/sapsim/scenario.h"
+#include "sim/wire/wire.h"
+
+// The XMI session of one connection, opened by SXMI_LOGON.
+struct XmiState {
+  bool session_open = false;
+};
+
+// Checks client, user and password against the system's accounts (trailing
+// blanks do not count; the user in any case). Sets the reason of a refusal.
+wire::Logon check_logon(const SystemScenario& system, const wire::OpenRequest& request,
+                        std::string& reason);
+
+// The normal answer of a function module.
+wire::CallAnswer serve_module(const SystemScenario& system, XmiState& state,
+                              const wire::CallRequest& request);
+
+enum class CallAction { answer, drop, garbage };
+
+// How a call is answered: which frame meets the directive (`at_call`), the
+// wait before that frame, and what is sent then. A module's own exception
+// always comes with the answer; only a scripted code can meet RfcCall.
+struct CallPlan {
+  bool at_call = false;
+  bool code_at_call = false;  // a scripted code that RfcCall meets
+  int delay_ms = 0;
+  CallAction action = CallAction::answer;
+  wire::CallAnswer answer;
+};
+
+// The module's answer with the system's directive for it applied.
+CallPlan plan_call(const SystemScenario& system, XmiState& state, const wire::CallRequest& request);
+
+// A new 24-character XMI session identifier.
+std::string new_session_id();
+
+#endif  // VELOTRIX_SIM_SAPSIM_MODULES_H_

@@ -1,0 +1,82 @@
+// The scenario file of sapsim: the simulated systems, their endpoints,
+// accounts, interface versions, work processes and the scripted behaviour of
+// the open and of each function module, read and checked strictly.
+#ifndef VELOTRIX_SIM_SAPSIM_SCENARIO_H_
+#define VELOTRIX_SIM_SAPSIM_SCENARIO_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Account {
+  std::string client;
+  std::string user;
+  std::string password;
+};
+
+struct VersionRow {
+  std::string interface;
+  std::string version;
+};
+
+// What happens at the open instead of the normal logon.
+struct OpenDirective {
+  int delay_ms = 0;
+  bool drop = false;
+  bool garbage = false;
+  bool reject = false;
+  std::optional<std::string> reason;
+  std::optional<std::vector<std::string>> trace_lines;
+};
+
+// What one function module does instead of its normal answer.
+struct FunctionDirective {
+  int rc = 0;
+  bool at_call = false;  // "at": "call"; otherwise the answer meets it
+  std::optional<std::string> exception;
+  std::optional<std::string> reason;
+  std::optional<std::vector<std::string>> trace_lines;
+  bool trace = true;
+  int delay_ms = 0;
+  bool drop = false;
+  bool garbage = false;
+  std::optional<std::vector<VersionRow>> rows;  // SXMI_VERSIONS_GET only
+};
+
+struct SystemScenario {
+  std::string name;
+  std::string host;
+  unsigned port = 0;
+  std::optional<std::vector<Account>> accounts;  // absent: any logon is accepted
+  std::vector<VersionRow> versions;
+  std::vector<std::string> work_processes;  // WPLISTNMS rows of 173 bytes
+  OpenDirective open;
+  std::map<std::string, FunctionDirective> functions;
+  std::vector<std::string> library_faults;
+};
+
+struct Scenario {
+  std::vector<SystemScenario> systems;
+};
+
+// Reads and checks a scenario. False with a one-line message naming the
+// place of the first fault.
+bool parse_scenario(std::string_view text, Scenario& scenario, std::string& error);
+
+// The WPLISTNMS row layout.
+struct RowField {
+  const char* name;
+  unsigned offset;
+  unsigned length;
+};
+inline constexpr unsigned kWpRowLength = 173;
+inline constexpr unsigned kVersionRowLength = 13;
+const std::vector<RowField>& wp_fields();
+
+// `text` blank-filled or cut to `width`.
+std::string fixed_width(std::string_view text, std::size_t width);
+
+#endif  // VELOTRIX_SIM_SAPSIM_SCENARIO_H_

@@ -1,0 +1,198 @@
+#include "sim/sapsim/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A system with the given extra members (text after the endpoint).
+std::string system_with(const std::string& extra) {
+  return R"({"systems":[{"name":"PRD","host":"127.0.0.1","sysnr":"00")" + extra + "}]}";
+}
+
+TEST(Scenario, ReadsAFullSystem) {
+  const std::string text = R"({"systems":[{
+      "name": "PRD", "host": "127.0.0.1", "sysnr": "07",
+      "accounts": [{"client": "100", "user": "MONITOR", "password": "Secret1"}],
+      "versions": [{"interface": "XMB", "version": "0.1"}, {"interface": "XAL", "version": "1.0"}],
+      "work_processes": [
+        {"WP_TYP": "DIA", "WP_MANDT": "100", "WP_BNAME": "SMITH", "count": 2},
+        {"WP_TYP": "BTCX", "WP_WAITTIM": "123456789"}, {"WP_NO": "\u00e9", "count": 0}],
+      "open": {"delay_ms": 5, "reject": true, "trace_lines": ["a", "b"]},
+      "functions": {
+        "SXMI_LOGON": {"rc": 2, "exception": "VERSION_NOT_SUPPORTED", "at": "call"},
+        "SXMI_VERSIONS_GET": {"rows": [{"interface": "XMB", "version": "1.10"}], "trace": false},
+        "SXMI_LOGOFF": {"drop": true, "delay_ms": 10, "reason": "gone"}
+      },
+      "library_faults": ["ItCreate VERSIONS", "RfcInstallStructure", "RfcInstallStructure WPLISTNMS"]
+    }, {"name": "QAS", "host": "::1", "port": 4000}]})";
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(parse_scenario(text, s, error)) << error;
+  ASSERT_EQ(s.systems.size(), 2u);
+  const SystemScenario& prd = s.systems[0];
+  EXPECT_EQ(prd.port, 3307u);
+  ASSERT_TRUE(prd.accounts);
+  EXPECT_EQ((*prd.accounts)[0].password, "Secret1");
+  EXPECT_EQ(prd.versions.size(), 2u);
+  ASSERT_EQ(prd.work_processes.size(), 3u);
+  const std::string& dia = prd.work_processes[0];
+  EXPECT_EQ(dia.size(), kWpRowLength);
+  EXPECT_EQ(dia.substr(0, 5), "  DIA");
+  EXPECT_EQ(dia.substr(47, 15), "100SMITH       ");
+  EXPECT_EQ(prd.work_processes[1], dia);
+  EXPECT_EQ(prd.work_processes[2], "  BTC" + std::string(160, ' ') + "12345678");
+  EXPECT_TRUE(prd.open.reject);
+  EXPECT_EQ(prd.open.delay_ms, 5);
+  ASSERT_TRUE(prd.open.trace_lines);
+  EXPECT_EQ(prd.open.trace_lines->size(), 2u);
+  const FunctionDirective& logon = prd.functions.at("SXMI_LOGON");
+  EXPECT_EQ(logon.rc, 2);
+  EXPECT_TRUE(logon.at_call);
+  EXPECT_EQ(*logon.exception, "VERSION_NOT_SUPPORTED");
+  EXPECT_FALSE(prd.functions.at("SXMI_VERSIONS_GET").trace);
+  EXPECT_EQ((*prd.functions.at("SXMI_VERSIONS_GET").rows)[0].version, "1.10");
+  EXPECT_TRUE(prd.functions.at("SXMI_LOGOFF").drop);
+  EXPECT_EQ(prd.library_faults.size(), 3u);
+  EXPECT_EQ(s.systems[1].port, 4000u);
+  EXPECT_FALSE(s.systems[1].accounts);
+  ASSERT_EQ(s.systems[1].versions.size(), 1u);  // the default row
+  EXPECT_EQ(s.systems[1].versions[0].interface, "XMB");
+  EXPECT_EQ(s.systems[1].versions[0].version, "0.1");
+}
+
+TEST(Scenario, TextsAreEightBitBytes) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(parse_scenario(
+      system_with(
+          R"(,"accounts":[{"client":"100","user":"M\u00fcLLER","password":"\u00ff\u0001"}])"),
+      s, error))
+      << error;
+  EXPECT_EQ((*s.systems[0].accounts)[0].user, "M\xfcLLER");
+  EXPECT_EQ((*s.systems[0].accounts)[0].password, "\xff\x01");
+}
+
+TEST(Scenario, RejectsWhatBreaksARule) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"systems\": ["},
+      {"not an object", "[]"},
+      {"no systems", "{}"},
+      {"systems not a list", R"({"systems":{}})"},
+      {"unknown top-level key", R"({"systems":[],"x":1})"},
+      {"key twice", R"({"systems":[{"name":"A","name":"B","host":"127.0.0.1","sysnr":"00"}]})"},
+      {"no name", R"({"systems":[{"host":"127.0.0.1","sysnr":"00"}]})"},
+      {"empty name", R"({"systems":[{"name":"","host":"127.0.0.1","sysnr":"00"}]})"},
+      {"name not a string", R"({"systems":[{"name":1,"host":"127.0.0.1","sysnr":"00"}]})"},
+      {"no host", R"({"systems":[{"name":"A","sysnr":"00"}]})"},
+      {"host not loopback", R"({"systems":[{"name":"A","host":"192.168.1.1","sysnr":"00"}]})"},
+      {"host a name", R"({"systems":[{"name":"A","host":"localhost","sysnr":"00"}]})"},
+      {"sysnr and port",
+       R"({"systems":[{"name":"A","host":"127.0.0.1","sysnr":"00","port":3300}]})"},
+      {"neither sysnr nor port", R"({"systems":[{"name":"A","host":"127.0.0.1"}]})"},
+      {"sysnr three digits", R"({"systems":[{"name":"A","host":"127.0.0.1","sysnr":"000"}]})"},
+      {"sysnr a number", R"({"systems":[{"name":"A","host":"127.0.0.1","sysnr":0}]})"},
+      {"sysnr letters", R"({"systems":[{"name":"A","host":"127.0.0.1","sysnr":"a1"}]})"},
+      {"port 0", R"({"systems":[{"name":"A","host":"127.0.0.1","port":0}]})"},
+      {"port too large", R"({"systems":[{"name":"A","host":"127.0.0.1","port":65536}]})"},
+      {"port a string", R"({"systems":[{"name":"A","host":"127.0.0.1","port":"3300"}]})"},
+      {"port a fraction", R"({"systems":[{"name":"A","host":"127.0.0.1","port":3300.5}]})"},
+      {"name twice",
+       R"({"systems":[{"name":"A","host":"127.0.0.1","sysnr":"00"},{"name":"A","host":"127.0.0.2","sysnr":"00"}]})"},
+      {"endpoint twice",
+       R"({"systems":[{"name":"A","host":"127.0.0.1","sysnr":"01"},{"name":"B","host":"127.0.0.1","port":3301}]})"},
+      {"unknown system key", system_with(R"(,"hostname":"x")")},
+      {"character above U+00FF",
+       system_with(R"(,"accounts":[{"client":"100","user":"\u0100","password":"x"}])")},
+      {"accounts not a list", system_with(R"(,"accounts":{})")},
+      {"account without password", system_with(R"(,"accounts":[{"client":"100","user":"U"}])")},
+      {"account with another key",
+       system_with(R"(,"accounts":[{"client":"100","user":"U","password":"p","lang":"E"}])")},
+      {"version without interface", system_with(R"(,"versions":[{"version":"0.1"}])")},
+      {"version a number", system_with(R"(,"versions":[{"interface":"XMB","version":0.1}])")},
+      {"unknown work-process field", system_with(R"(,"work_processes":[{"WP_TYPE":"DIA"}])")},
+      {"work-process value a number", system_with(R"(,"work_processes":[{"WP_NO":1}])")},
+      {"negative count", system_with(R"(,"work_processes":[{"WP_TYP":"DIA","count":-1}])")},
+      {"count a string", system_with(R"(,"work_processes":[{"WP_TYP":"DIA","count":"2"}])")},
+      {"open not an object", system_with(R"(,"open":true)")},
+      {"unknown open key", system_with(R"(,"open":{"rc":1})")},
+      {"open drop not a boolean", system_with(R"(,"open":{"drop":1})")},
+      {"open negative delay", system_with(R"(,"open":{"delay_ms":-5})")},
+      {"open reason and trace_lines",
+       system_with(R"(,"open":{"reject":true,"reason":"r","trace_lines":[]})")},
+      {"open trace_lines not texts", system_with(R"(,"open":{"reject":true,"trace_lines":[1]})")},
+      {"functions not an object", system_with(R"(,"functions":[])")},
+      {"directive not an object", system_with(R"(,"functions":{"SXMI_LOGON":1})")},
+      {"unknown directive key", system_with(R"(,"functions":{"SXMI_LOGON":{"code":1}})")},
+      {"at neither call nor receive",
+       system_with(R"(,"functions":{"SXMI_LOGON":{"rc":1,"at":"open"}})")},
+      {"rc a string", system_with(R"(,"functions":{"SXMI_LOGON":{"rc":"1"}})")},
+      {"rc beyond 32 bits", system_with(R"(,"functions":{"SXMI_LOGON":{"rc":4294967296}})")},
+      {"exception with rc 1",
+       system_with(R"(,"functions":{"SXMI_LOGON":{"rc":1,"exception":"X"}})")},
+      {"exception without rc", system_with(R"(,"functions":{"SXMI_LOGON":{"exception":"X"}})")},
+      {"reason and trace_lines",
+       system_with(R"(,"functions":{"SXMI_LOGON":{"rc":1,"reason":"r","trace_lines":["x"]}})")},
+      {"trace not a boolean", system_with(R"(,"functions":{"SXMI_LOGON":{"trace":"no"}})")},
+      {"garbage not a boolean", system_with(R"(,"functions":{"SXMI_LOGON":{"garbage":"xx"}})")},
+      {"rows for another module", system_with(R"(,"functions":{"SXMI_LOGON":{"rows":[]}})")},
+      {"rows not version rows",
+       system_with(R"(,"functions":{"SXMI_VERSIONS_GET":{"rows":[{"interface":"XMB"}]}})")},
+      {"library_faults not a list", system_with(R"(,"library_faults":"ItCreate VERSIONS")")},
+      {"unknown library fault", system_with(R"(,"library_faults":["RfcOpen"])")},
+      {"library fault without table", system_with(R"(,"library_faults":["ItCreate"])")},
+      {"library fault with two words", system_with(R"(,"library_faults":["ItCreate A B"])")},
+      {"library fault in lower case", system_with(R"(,"library_faults":["itcreate VERSIONS"])")},
+  };
+  for (const Case& c : cases) {
+    Scenario s;
+    std::string error;
+    EXPECT_FALSE(parse_scenario(c.text, s, error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+  }
+}
+
+TEST(Scenario, ErrorsNameThePlaceButNoSecret) {
+  Scenario s;
+  std::string error;
+  ASSERT_FALSE(parse_scenario(
+      system_with(R"(,"accounts":[{"client":"100","user":"U","password":"TopSecret","x":1}])"), s,
+      error));
+  EXPECT_EQ(error, "systems[0].accounts[0]: unknown key \"x\"");
+  EXPECT_EQ(error.find("TopSecret"), std::string::npos);
+}
+
+TEST(Scenario, AnEmptyListOfSystemsIsAllowed) {
+  Scenario s;
+  std::string error;
+  EXPECT_TRUE(parse_scenario(R"({"systems":[]})", s, error)) << error;
+  EXPECT_TRUE(s.systems.empty());
+}
+
+TEST(Scenario, TheBundledExampleIsValid) {
+  std::ifstream in(EXAMPLES_DIR "/scenario.json", std::ios::binary);
+  ASSERT_TRUE(in) << EXAMPLES_DIR;
+  std::stringstream text;
+  text << in.rdbuf();
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(parse_scenario(text.str(), s, error)) << error;
+  ASSERT_EQ(s.systems.size(), 2u);
+  EXPECT_EQ(s.systems[0].work_processes.size(), 16u);
+  EXPECT_EQ(s.systems[1].port, 3301u);
+}
+
+TEST(Scenario, FixedWidthFillsWithBlanksOrCuts) {
+  EXPECT_EQ(fixed_width("ab", 4), "ab  ");
+  EXPECT_EQ(fixed_width("abcdef", 4), "abcd");
+  EXPECT_EQ(fixed_width("", 2), "  ");
+}
+
+}  // namespace
