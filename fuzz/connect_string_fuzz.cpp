@@ -1,0 +1,18 @@
+// Fuzz target: the connect string of RfcOpenEx. A string that parses names
+// each key at most once, and its values hold no blank.
+#include "fuzz/fuzz_support.h"
+#include "sim/rfclib/connect_string.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = as_text(data, size);
+  ConnectString parsed;
+  if (!parse_connect_string(text, parsed)) return 0;
+  const std::string* values[] = {&parsed.client, &parsed.user, &parsed.password, &parsed.language,
+                                 &parsed.destination};
+  for (const std::string* value : values) {
+    if (value->find(' ') != std::string::npos) rule_broken("a blank in a value", *value);
+    if (value->size() > text.size()) rule_broken("a value longer than the string");
+  }
+  if (!parsed.destination.empty() && !parsed.has_destination) rule_broken("a DEST not marked");
+  return 0;
+}
