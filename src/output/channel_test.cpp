@@ -15,7 +15,13 @@ class ChannelTest : public ::testing::Test {
     param_text.clear();
     param_upper.clear();
   }
-  void TearDown() override { output_dialect = "EXEXML"; }
+  void TearDown() override {
+    output_dialect = "EXEXML";
+    param_text.clear();
+    param_upper.clear();
+    output_buffer.clear();
+    channel_count = 0;
+  }
   void UseParameters(const std::string& text) {
     param_text = text;
     param_upper = upper_ascii(text);
