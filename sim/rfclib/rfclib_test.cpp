@@ -751,7 +751,9 @@ TEST_F(Rfclib, LibraryFaultsComeWithTheOpenAndAreReplacedByTheNextOne) {
   EXPECT_NE(RfcInstallStructure("SRVLISTNUM", element, 1, &other), 0);
   EXPECT_NE(RfcInstallStructure("SXMIVERS", element, 1, &other), 0);
   EXPECT_EQ(other, 0u);
-  EXPECT_NE(ItCreate("VERSIONS", 13, 0, 0), nullptr);  // the earlier faults are gone
+  ItHandle versions = ItCreate("VERSIONS", 13, 0, 0);
+  EXPECT_NE(versions, nullptr);  // the earlier faults are gone
+  EXPECT_EQ(ItDelete(versions), 0);
 
   // A clean system clears them all.
   ASSERT_NE(open_server(host, 2, "100", "U", "p"), 0u);

@@ -115,6 +115,10 @@ expect "not a loopback address" Secret1 1 "$fresh
 open 0
 error key='RFC_ERROR_COMMUNICATION' status='' message='partner '10.20.30.40' is not a local simulator' internal=''" \
   10.20.30.40 0 100 MONITOR E
+expect "nothing listens" x 1 "$fresh
+open 0
+error key='RFC_ERROR_COMMUNICATION' status='' message='partner '$host:3311' not reached' internal=''" \
+  "$host" 11 100 MONITOR E
 expect "garbage answer without a handler" x 1 "$fresh
 open 1
 RfcCall 0
@@ -135,6 +139,8 @@ ERROR       Name or password is incorrect (repeat logon)
 ERROR       destination QAS not found in SapRfc.ini
 **** ERROR RfcOpen {TIME}
 ERROR       partner '"'"'10.20.30.40'"'"' is not a local simulator
+**** ERROR RfcOpen {TIME}
+ERROR       partner '"'$host:3311'"' not reached
 **** ERROR RfcReceive {TIME}
 ERROR       connection to partner broken
 **** ERROR RfcReceive {TIME}
