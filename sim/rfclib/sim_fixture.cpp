@@ -86,8 +86,9 @@ std::string unique_loopback_host() {
   static unsigned counter = 0;
   const unsigned pid = static_cast<unsigned>(getpid());
   ++counter;
-  // 127.0.x.y belongs to the end-to-end runner; these tests take 127.1xx.
-  return "127." + std::to_string(100 + pid % 100) + "." + std::to_string((pid / 100) % 250) + "." +
+  // 127.0.x.y belongs to the end-to-end runner and 127.177.x.y to the demo;
+  // these tests take 127.100.x.y to 127.169.x.y.
+  return "127." + std::to_string(100 + pid % 70) + "." + std::to_string((pid / 100) % 250) + "." +
          std::to_string(1 + counter % 250);
 }
 
