@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "config/scramble.h"
 #include "platform/file.h"
 
@@ -31,8 +33,9 @@ std::string valid_profile() {
 }
 
 // Reads `content` as a listed system of a multi-system run; true: failed.
+// The file is the test process's own: ctest runs the tests side by side.
 bool read_listed(const std::string& content) {
-  const std::string path = testing::TempDir() + "listed.P00";
+  const std::string path = testing::TempDir() + "listed_" + std::to_string(getpid()) + ".P00";
   EXPECT_TRUE(write_file(path, content));
   InputFile file;
   EXPECT_TRUE(open_input(path, &file));
