@@ -1,10 +1,9 @@
 #include "config/system_profile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
-
-#include <unistd.h>
 
 #include "config/scramble.h"
 #include "platform/file.h"
