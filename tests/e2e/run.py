@@ -28,7 +28,7 @@ KNOWN_KEYS = {
     "name", "program", "args", "stdin", "files", "dirs", "path_file", "scenario", "env",
     "stdout", "stdout_has", "stdout_lacks", "exit", "files_after", "files_after_has",
     "files_after_lacks", "sapsim_log", "sapsim_log_has", "sapsim_log_lacks", "platforms",
-    "skip_if_root", "stderr_has", "comment",
+    "skip_if_root", "stderr_has", "comment", "modes",
 }
 
 
@@ -67,11 +67,44 @@ def case_path(root, path):
     return os.path.join(root, path)
 
 
+def as_text(value):
+    """A string, or a content object (see as_bytes) as the string of its bytes."""
+    return value if isinstance(value, str) else as_bytes(value).decode("latin-1")
+
+
+def as_argument(value):
+    """An argument: a string as it stands, a content object as its bytes."""
+    return value if isinstance(value, str) else as_bytes(value)
+
+
 def expected_stdout(case, line_end):
     expected = case["stdout"]
     if isinstance(expected, list):
-        expected = "".join(line + "\n" for line in expected)
+        expected = "".join(as_text(line) + "\n" for line in expected)
     return expected.replace("\n", line_end)
+
+
+def processes_in(directory):
+    """Ids of the processes whose working directory lies in `directory` (Linux)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            cwd = os.readlink(os.path.join("/proc", entry, "cwd"))
+        except OSError:
+            continue
+        if cwd == directory or cwd.startswith(directory + os.sep):
+            found.append(int(entry))
+    return found
+
+
+def restore_modes(root, modes):
+    """Gives the owner access again to what `modes` took it from, for the clean-up."""
+    for path in modes:
+        full = case_path(root, path)
+        if os.path.lexists(full):
+            os.chmod(full, 0o700 if os.path.isdir(full) else 0o600)
 
 
 def pattern_of(text):
@@ -205,13 +238,16 @@ class Runner:
             if "path_file" in case:
                 with open(path_file, "wb") as f:
                     f.write(as_bytes(case["path_file"]))
+            for path, mode in case.get("modes", {}).items():
+                os.chmod(case_path(root, path), int(mode, 8))
             if self.wine:
                 self.prepare_wine_drive(root)
             if "scenario" in case:
                 sapsim = Sapsim(self.sapsim, case["scenario"], directory)
 
             program = self.programs[case.get("program", "velotrix")]
-            command = ([program] if not self.wine else ["wine", program]) + case.get("args", [])
+            command = ([program] if not self.wine else ["wine", program]) + [
+                as_argument(a) for a in case.get("args", [])]
             env = dict(os.environ)
             env.pop("VELOTRIX_ROOT", None)
             if self.wine:
@@ -228,8 +264,12 @@ class Runner:
             except subprocess.TimeoutExpired:
                 raise Failure("no answer within %d s (hang)" % CASE_TIMEOUT)
             sim_status = sapsim.stop() if sapsim else 0
+            left = [] if self.wine else processes_in(directory)
+            if left:
+                raise Failure("processes left behind in the case's directory: %s" % left)
             self.check(case, root, done, sapsim, sim_status)
         finally:
+            restore_modes(os.path.join(directory, "root"), case.get("modes", {}))
             if sapsim and sapsim.process.poll() is None:
                 sapsim.process.kill()
             if self.wine and "path_file" in case:
