@@ -191,7 +191,13 @@ bool append_file_once(std::string_view windows_path, std::string_view content) {
 }
 
 bool remove_file(std::string_view windows_path) {
+#ifdef _WIN32
   return std::remove(host_path(windows_path).c_str()) == 0;
+#else
+  // unlink(), unlike remove(), leaves an empty directory of that name alone,
+  // as Windows does.
+  return unlink(host_path(windows_path).c_str()) == 0;
+#endif
 }
 
 bool rename_file(std::string_view from_windows_path, std::string_view to_windows_path) {

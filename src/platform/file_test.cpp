@@ -1,8 +1,10 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,14 @@ TEST(Files, DirectoriesDoNotOpen) {
   EXPECT_FALSE(open_input(testing::TempDir(), &file));
   EXPECT_EQ(file.handle, nullptr);
   EXPECT_FALSE(file_exists(testing::TempDir() + "no-such-file"));
+}
+
+TEST(Files, RemovingAFileLeavesADirectoryOfThatNameAlone) {
+  const std::string dir = testing::TempDir() + "removed_" + std::to_string(getpid());
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  EXPECT_FALSE(remove_file(dir));
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  std::filesystem::remove(dir);
 }
 
 TEST(Files, ReplaceAtomicallyAndAppend) {
