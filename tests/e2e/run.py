@@ -267,6 +267,7 @@ class Runner:
             left = [] if self.wine else processes_in(directory)
             if left:
                 raise Failure("processes left behind in the case's directory: %s" % left)
+            restore_modes(root, case.get("modes", {}))  # so that the files can be checked
             self.check(case, root, done, sapsim, sim_status)
         finally:
             restore_modes(os.path.join(directory, "root"), case.get("modes", {}))
