@@ -14,11 +14,21 @@ sensor also writes the ,SYSLOG stream. The test checks that
 - SapRfc.ini, read over and over while the sensors run, is always exactly
   one of the destination files, never half of one, and no temporary file of
   its replacement is left behind;
-- the trace file and Velotrix.Log hold whole blocks and whole lines only;
+- the trace file and Velotrix.Log hold whole blocks and whole lines only
+  (on Linux: Wine does not make an append to a file one indivisible write,
+  as Windows does for a file opened for appending, so under Wine the lines
+  of sensors writing at the same moment can interleave);
 - nothing writes to standard error, sapsim ends cleanly and no process is
   left in the directory.
 
+With --same-destination-files every destination file holds the entries of
+all destinations, as docs/reliability.md advises: whichever is in place
+serves every sensor, and on Linux no sensor may end with error 1011. (On
+Windows the replacement of SapRfc.ini is refused while another sensor's
+library reads it, and that open still ends with error 1011.)
+
     concurrent_sensors.py --build build/linux [--sensors 64] [--rounds 3]
+                          [--same-destination-files]
                           [--wine --win-build build/win32 --wine-prefix PREFIX]
 
 Under Wine the drive root is drive D: of the prefix, and the Windows
@@ -92,9 +102,13 @@ class Site:
             systems.append(system("SYS%d" % i, host, i + 1))
             self.write(EXEXML + "SYS%d.P00" % i, profile("SYS%d" % i, host))
             self.write(EXEXML + "D%d.P00" % i, profile("DST%d" % i, host))
-            content = destination_file("DST%d" % i, host)
-            self.destination_files["DST%d" % i] = content.encode("ascii")
-            self.write("work/SapRfc.DST%d" % i, content)
+            self.destination_files["DST%d" % i] = destination_file("DST%d" % i, host)
+        every_entry = "".join(self.destination_files.values())
+        for name, content in list(self.destination_files.items()):
+            if options.same_destination_files:
+                content = every_entry
+            self.destination_files[name] = content.encode("ascii")
+            self.write("work/SapRfc." + name, content)
         self.sapsim = e2e.Sapsim(os.path.join(os.path.abspath(options.build), "bin", "sapsim"),
                                  {"systems": systems}, directory)
 
@@ -110,8 +124,10 @@ class Site:
             return "SYS%d" % i, syslog, [(0, document("SYS%d" % i, i + 1))]
         destination = "DST%d" % i
         console = "* SapRfc.Ini.......: %s<\n" % destination
-        return "D%d" % i, syslog, [(0, console + document(destination, i + 1)),
-                                   (2, error_1011(destination))]
+        allowed = [(0, console + document(destination, i + 1))]
+        if not self.options.same_destination_files or self.options.wine:
+            allowed.append((2, error_1011(destination)))
+        return "D%d" % i, syslog, allowed
 
 
 def watch_destination_file(site, stop, problems, reads):
@@ -228,6 +244,7 @@ def main():
     parser.add_argument("--build", default="build/linux")
     parser.add_argument("--sensors", type=int, default=64)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--same-destination-files", action="store_true")
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("--win-build", default="build/win32")
     parser.add_argument("--wine-prefix", default=os.environ.get("WINEPREFIX", "build/wineprefix"))
@@ -240,7 +257,8 @@ def main():
         site = Site(options, directory)
         for number in range(1, options.rounds + 1):
             problems += run_round(site, options, number)
-        problems += check_shared_files(site)
+        if not options.wine:
+            problems += check_shared_files(site)
         status = site.sapsim.stop()
         if status != 0:
             problems.append("sapsim ended with %d: %r" % (status, site.sapsim.stderr))
