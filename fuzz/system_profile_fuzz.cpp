@@ -30,7 +30,10 @@ void check_fields(const SystemProfile& p) {
   for (const std::string* field : fields) {
     if (field->size() > kValueWidth) rule_broken("a value beyond column 73", *field);
     if (field->find('\0') != std::string::npos) rule_broken("a NUL byte in a value", *field);
-    if (field->find('\n') != std::string::npos) rule_broken("a line end in a value", *field);
+    // The password is what the text unscrambles to: any byte but NUL.
+    if (field != &p.password && field->find('\n') != std::string::npos) {
+      rule_broken("a line end in a value", *field);
+    }
   }
   if (p.password.size() > 20) rule_broken("a password longer than 20", p.password);
   for (const char c : p.user) {
