@@ -63,9 +63,12 @@ bool interrupted() {
 void close_native(NativeSocket s) {
   close(s);
 }
-bool set_nonblocking(NativeSocket s) {
+// Once connected the socket blocks: a receive without a limit is then one
+// system call instead of a receive that finds nothing, a wait and another
+// receive, on each of the open's and the calls' answers.
+bool set_blocking(NativeSocket s) {
   const int flags = fcntl(s, F_GETFL, 0);
-  return flags >= 0 && fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0;
+  return flags >= 0 && fcntl(s, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 #endif
 
@@ -161,17 +164,19 @@ SocketHandle connect_within(const LoopbackAddress& address, unsigned port, int l
     std::memcpy(&a->sin_addr, address.bytes, 4);
     length = sizeof *a;
   }
-  const NativeSocket s = socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
 #ifdef _WIN32
+  const NativeSocket s = socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return kNoSocket;
-#else
-  if (s < 0) return kNoSocket;
-  fcntl(s, F_SETFD, FD_CLOEXEC);
-#endif
   if (!set_nonblocking(s)) {
     close_native(s);
     return kNoSocket;
   }
+#else
+  // Non-blocking for the connect with its limit, closed on exec; one call.
+  const NativeSocket s =
+      socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (s < 0) return kNoSocket;
+#endif
   set_nodelay(s);
   if (connect(s, reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
     if (!would_block() || wait_for(s, true, limit_ms) != Wait::ready || connect_error(s) != 0) {
@@ -179,6 +184,12 @@ SocketHandle connect_within(const LoopbackAddress& address, unsigned port, int l
       return kNoSocket;
     }
   }
+#ifndef _WIN32
+  if (!set_blocking(s)) {
+    close_native(s);
+    return kNoSocket;
+  }
+#endif
   return static_cast<SocketHandle>(s);
 }
 
@@ -212,6 +223,13 @@ ReceiveStatus receive_some(SocketHandle socket, std::string& buffer, int limit_m
 #ifdef _WIN32
     const int got = recv(s, chunk, static_cast<int>(sizeof chunk), 0);
 #else
+    // The socket blocks: with a limit wait first, so that the receive
+    // cannot outlast it.
+    if (limited) {
+      const Wait w = wait_for(s, false, remaining_ms(limited, deadline));
+      if (w != Wait::ready)
+        return w == Wait::timeout ? ReceiveStatus::timeout : ReceiveStatus::closed;
+    }
     const ssize_t got = recv(s, chunk, sizeof chunk, 0);
 #endif
     if (got > 0) {
