@@ -9,11 +9,13 @@
 // Exit status 0 when every copy ended with 0, 1 otherwise, 2 on misuse.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +26,7 @@ extern char** environ;
 namespace {
 
 constexpr int kMaxCount = 1024;
+constexpr int kLimitSeconds = 120;  // for all copies together
 
 std::string numbered(const std::string& text, int k) {
   char digits[16];
@@ -64,16 +67,21 @@ bool spawn(const std::vector<std::string>& args, Child& child) {
   return rc == 0;
 }
 
-// Reads every pipe until each child has closed its end.
-void drain(std::vector<Child>& children) {
+// Reads every pipe until each child has closed its end; false when that
+// has not happened within the limit.
+bool drain(std::vector<Child>& children) {
   std::vector<pollfd> fds;
   for (const Child& c : children) fds.push_back({c.out, POLLIN, 0});
   std::size_t open = fds.size();
   char chunk[65536];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
   while (open > 0) {
-    if (poll(fds.data(), fds.size(), -1) < 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return false;
     }
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -87,6 +95,7 @@ void drain(std::vector<Child>& children) {
       --open;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -111,7 +120,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  drain(children);
+  if (!drain(children)) {
+    std::fprintf(stderr, "at_once: not done within %d s\n", kLimitSeconds);
+    for (const Child& c : children) kill(c.pid, SIGKILL);
+  }
   bool all_ok = true;
   for (int k = 1; k <= count; ++k) {
     Child& c = children[static_cast<std::size_t>(k - 1)];

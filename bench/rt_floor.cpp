@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,18 +51,20 @@ bool read_exactly(int s, char* buffer, std::size_t n) {
 }
 
 // Answers each request of kRequest bytes with as many bytes, connection by
-// connection, until killed.
-[[noreturn]] void serve(int listener) {
+// connection, for `connections` connections; ends with the measuring parent.
+[[noreturn]] void serve(int listener, int connections) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   char buffer[kRequest];
-  for (;;) {
+  for (int served = 0; served < connections; ++served) {
     const int c = accept(listener, nullptr, nullptr);
-    if (c < 0) continue;
+    if (c < 0) _exit(1);
     nodelay(c);
     while (read_exactly(c, buffer, kRequest)) {
       if (send(c, buffer, kRequest, MSG_NOSIGNAL) != static_cast<ssize_t>(kRequest)) break;
     }
     close(c);
   }
+  _exit(0);
 }
 
 bool one_system(const sockaddr_in& address) {
@@ -104,13 +107,14 @@ int main(int argc, char** argv) {
     std::perror("rt_floor: bind");
     return 1;
   }
+  const int total = iterations + iterations / 10;  // the first tenth warms up
   const pid_t server = fork();
-  if (server == 0) serve(listener);
+  if (server == 0) serve(listener, total);
   close(listener);
 
   std::vector<double> us;
   bool ok = true;
-  for (int i = 0; ok && i < iterations + iterations / 10; ++i) {  // the first tenth warms up
+  for (int i = 0; ok && i < total; ++i) {
     const auto start = std::chrono::steady_clock::now();
     ok = one_system(address);
     const auto end = std::chrono::steady_clock::now();

@@ -395,7 +395,7 @@ class Bench:
         collected = {n: {"true": [], "velotrix": []} for n in MULTI_SIZES}
         ratios = {n: [] for n in MULTI_SIZES}
         floors = []
-        for r in range(self.runs(4, 2)):
+        for r in range(self.runs(6, 2)):
             floors.append(self.floor_us())
             sizes = MULTI_SIZES if r % 2 == 0 else list(reversed(MULTI_SIZES))
             for n in sizes:
@@ -459,11 +459,21 @@ class Bench:
         empty = [l for l in lines if (" recvfrom(" in l or " recvmsg(" in l) and "EAGAIN" in l]
         waits = [l for l in lines if " poll(" in l or " ppoll(" in l or "select(" in l]
         nodelay = any("TCP_NODELAY" in l and l.rstrip().endswith("= 0") for l in lines)
+        # A round trip: data received after something was sent.
+        round_trips = 0
+        last = None
+        for l in lines:
+            if " sendto(" in l or " sendmsg(" in l:
+                last = "send"
+            elif (" recvfrom(" in l or " recvmsg(" in l) and "EAGAIN" not in l:
+                if last == "send":
+                    round_trips += 1
+                last = "receive"
         self.results["wire"] = {"sends": len(sends), "receives": len(receives),
                                 "empty_receives": len(empty), "waits": len(waits),
-                                "nodelay": nodelay}
-        log("one run: %d sends, %d receives, TCP_NODELAY %s" % (
-            len(sends), len(receives), "set" if nodelay else "NOT set"))
+                                "nodelay": nodelay, "round_trips": round_trips}
+        log("one run: %d sends, %d receives, %d round trips, TCP_NODELAY %s" % (
+            len(sends), len(receives), round_trips, "set" if nodelay else "NOT set"))
 
     def rfc_call(self):
         """The existing RFC-call bench: open + one call + close against a
@@ -553,7 +563,7 @@ class Bench:
                      "velotrix.exe under Wine")
         commands = [("trivial", ["wine", trivial]), ("velotrix", sensor)]
         log("velotrix.exe under Wine against a trivial console program under Wine")
-        times, per_round = rounds(commands, self.runs(6, 2), self.runs(15, 5), 3, env, cwd,
+        times, per_round = rounds(commands, self.runs(8, 2), self.runs(15, 5), 3, env, cwd,
                                   self.scratch)
         self.results["wine"] = {"velotrix": summary(times["velotrix"]),
                                 "trivial": summary(times["trivial"]),
@@ -681,6 +691,11 @@ def report(results, options, started, elapsed):
     add("| peak resident memory of the single-system run | %d KiB (/bin/true %d KiB, %.2f ×) | ≤ 4096 KiB | %s |" % (
         m["velotrix_kib"], m["true_kib"], m["velotrix_kib"] / m["true_kib"],
         verdict(m["velotrix_kib"] <= TARGETS["rss_kib"])))
+    w = results.get("wire")
+    if w:
+        add("| round trips of one run (strace): the open and the four calls | %d (%d sends: the open, 4 calls, the close frame; %d receives); TCP_NODELAY %s | 5, no extra | %s |" % (
+            w["round_trips"], w["sends"], w["receives"], "set" if w["nodelay"] else "not set",
+            verdict(w["round_trips"] == 5 and w["sends"] == 6 and w["nodelay"])))
     add("| marginal cost per listed system (fit over 1–1000) | %.3f ms | ≤ 0.5 ms | %s |" % (
         multi["fit_slope_ms"], verdict(multi["fit_slope_ms"] <= TARGETS["marginal_ms"])))
     add("| marginal cost / its round-trip floor (connect, 5 exchanges, close; `bench/rt_floor.cpp`) | %.2f × (floor %.3f ms, %.3f–%.3f over the rounds) | (floor) | |" % (
@@ -719,7 +734,7 @@ def report(results, options, started, elapsed):
     add("Linear fit: %.2f ms + %.4f ms per listed system (R² %.4f)." % (
         multi["fit_intercept_ms"], multi["fit_slope_ms"], multi["fit_r2"]))
     add("")
-    add("### Single-system run in detail")
+    add("### Single runs in detail")
     add("")
     add("| command | median | min | p90 | runs |")
     add("|---|---|---|---|---|")
@@ -733,7 +748,6 @@ def report(results, options, started, elapsed):
             v = wine[name]
             add("| %s | %.1f ms | %.1f ms | %.1f ms | %d |" % (label, v["median_ms"], v["min_ms"],
                                                                v["p90_ms"], v["runs"]))
-    w = results.get("wire")
     if w:
         add("")
         add("The system calls of one single-system run (strace): %d sends, %d receives "
