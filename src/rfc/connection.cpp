@@ -123,12 +123,18 @@ std::string connect_string() {
 }
 
 // Installs the destination file as SapRfc.ini, replacing that file at once
-// so that no sensor reads half of it. False when it could not be installed.
+// so that no sensor reads half of it. A SapRfc.ini that already holds the
+// same bytes is left as it is: sensors sharing a working directory then do
+// not contend for the rename (which Windows refuses while another sensor's
+// library reads the file). False when it could not be installed.
 bool install_destination_file(InputFile* destination_file) {
   std::string content;
   const bool read = read_rest(destination_file, &content);
   close_input(destination_file);
-  return read && replace_file_atomically(kLibraryDestinationFile, content);
+  if (!read) return false;
+  std::string installed;
+  if (read_file(kLibraryDestinationFile, &installed) && installed == content) return true;
+  return replace_file_atomically(kLibraryDestinationFile, content);
 }
 
 }  // namespace
