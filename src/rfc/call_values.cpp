@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "diag/trace_report.h"
+
 std::string blank_filled(std::string_view value, std::size_t width) {
   std::string filled(value.substr(0, width));
   filled.resize(width, ' ');
@@ -25,4 +27,18 @@ RfcTable table_entry(const char* name, RfcTypeHandle row_type, ItHandle table) {
 
 std::string exception_name(const char* exception) {
   return exception != nullptr ? std::string(exception) : std::string();
+}
+
+int call_function_module(RfcHandle handle, const char* function, const RfcParameter* exporting,
+                         const RfcParameter* importing, const RfcTable* tables,
+                         std::string* exception) {
+  int code = RfcCall(handle, function, exporting, tables);
+  trace_line(static_cast<long>(handle), "RfcCall called", "");
+  if (code != kRfcOk) return code;
+
+  char* raised = nullptr;
+  code = RfcReceive(handle, importing, tables, &raised);
+  trace_line(static_cast<long>(handle), "RfcReceive called", "");
+  if (code == kRfcException || code == kRfcSystemException) *exception = exception_name(raised);
+  return code;
 }

@@ -29,4 +29,11 @@ RfcTable table_entry(const char* name, RfcTypeHandle row_type, ItHandle table);
 // The exception name returned by RfcReceive, whole; empty for null.
 std::string exception_name(const char* exception);
 
+// One remote function module: RfcCall, then (only after 0) RfcReceive with
+// the same table list, each followed by its diagnostic line; on codes 2 and
+// 3 the exception's name goes to *exception. Returns the library's code.
+int call_function_module(RfcHandle handle, const char* function, const RfcParameter* exporting,
+                         const RfcParameter* importing, const RfcTable* tables,
+                         std::string* exception);
+
 #endif  // VELOTRIX_RFC_CALL_VALUES_H_

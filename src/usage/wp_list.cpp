@@ -1,6 +1,5 @@
 #include "usage/wp_list.h"
 
-#include "diag/trace_report.h"
 #include "rfc/call_values.h"
 #include "rfc/error_handler.h"
 
@@ -50,13 +49,6 @@ int sxmi_xmb_wp_list_read(RfcHandle handle, std::string* user_name, std::string*
   const RfcTable tables[] = {table_entry("SRV_LIST_NUMBERS", srvlistnum_type, server_list),
                              table_entry("WP_LIST_NAMES", wplistnms_type, wp_list), kEndOfTables};
 
-  int code = RfcCall(handle, "SXMI_XMB_WP_LIST_READ", exporting, tables);
-  trace_line(static_cast<long>(handle), "RfcCall called", "");
-  if (code != kRfcOk) return code;
-
-  char* raised = nullptr;
-  code = RfcReceive(handle, importing, tables, &raised);
-  trace_line(static_cast<long>(handle), "RfcReceive called", "");
-  if (code == kRfcException || code == kRfcSystemException) *exception = exception_name(raised);
-  return code;
+  return call_function_module(handle, "SXMI_XMB_WP_LIST_READ", exporting, importing, tables,
+                              exception);
 }

@@ -1,7 +1,6 @@
 #include "xmi/logon.h"
 
 #include "config/system_profile.h"
-#include "diag/trace_report.h"
 #include "output/document.h"
 #include "rfc/call_values.h"
 #include "run/single_run.h"
@@ -17,19 +16,11 @@ constexpr std::size_t kInterfaceWidth = 3;
 constexpr std::size_t kVersionWidth = 10;
 constexpr std::size_t kSessionIdWidth = 24;
 
-// RfcCall, then (only after 0) RfcReceive; the exception name on 2 and 3.
+// A module of the XMI session: no tables.
 int call_module(RfcHandle handle, const char* function, const RfcParameter* exporting,
                 const RfcParameter* importing, std::string* exception) {
   const RfcTable tables[] = {kEndOfTables};
-  int code = RfcCall(handle, function, exporting, tables);
-  trace_line(static_cast<long>(handle), "RfcCall called", "");
-  if (code != kRfcOk) return code;
-
-  char* raised = nullptr;
-  code = RfcReceive(handle, importing, tables, &raised);
-  trace_line(static_cast<long>(handle), "RfcReceive called", "");
-  if (code == kRfcException || code == kRfcSystemException) *exception = exception_name(raised);
-  return code;
+  return call_function_module(handle, function, exporting, importing, tables, exception);
 }
 
 // The outcome of a logon or logoff: run_status "OK" on 0, else the failure text.

@@ -1,6 +1,5 @@
 #include "xmi/versions.h"
 
-#include "diag/trace_report.h"
 #include "output/document.h"
 #include "rfc/call_values.h"
 #include "rfc/error_handler.h"
@@ -74,15 +73,7 @@ int sxmi_versions_get(RfcHandle handle, std::string* interface_value, ItHandle v
   const RfcParameter importing[] = {kEndOfParameters};
   const RfcTable tables[] = {table_entry("VERSIONS", sxmivers_type, versions), kEndOfTables};
 
-  int code = RfcCall(handle, "SXMI_VERSIONS_GET", exporting, tables);
-  trace_line(static_cast<long>(handle), "RfcCall called", "");
-  if (code != kRfcOk) return code;
-
-  char* raised = nullptr;
-  code = RfcReceive(handle, importing, tables, &raised);
-  trace_line(static_cast<long>(handle), "RfcReceive called", "");
-  if (code == kRfcException || code == kRfcSystemException) *exception = exception_name(raised);
-  return code;
+  return call_function_module(handle, "SXMI_VERSIONS_GET", exporting, importing, tables, exception);
 }
 
 int xmi_versions_check(RfcHandle handle) {
