@@ -19,23 +19,10 @@ constexpr std::string_view kGatewayMode = "R/2";
 constexpr std::string_view kDestinationFilePrefix = "SapRfc.";
 constexpr std::string_view kLibraryDestinationFile = "SapRfc.ini";
 
-// The working copies of the profile's connection fields. They live for the
-// whole process because the records below point into them while a
-// connection is open.
-struct WorkingCopies {
-  std::string destination;
-  std::string client;
-  std::string user;
-  std::string password;
-  std::string language;
-  std::string mode;
-  std::string hostname;
-  std::string sysnr;
-  std::string gwhost;
-  std::string gwservice;
-};
-
-WorkingCopies copies;
+// The working copies of the profile's connection fields (the two external
+// names ride along unused). They live for the whole process because the
+// records below point into them while a connection is open.
+SystemProfile copies;
 ConnectionOptions connection_options;
 GatewayOptions gateway_options;
 ServerOptions server_options = {nullptr, 0, nullptr, nullptr};
@@ -63,16 +50,7 @@ int decimal_value(std::string_view text) {
 }
 
 void take_working_copies() {
-  copies.destination = system_profile.destination;
-  copies.client = system_profile.client;
-  copies.user = system_profile.user;
-  copies.password = system_profile.password;
-  copies.language = system_profile.language;
-  copies.mode = system_profile.mode;
-  copies.hostname = system_profile.hostname;
-  copies.sysnr = system_profile.sysnr;
-  copies.gwhost = system_profile.gwhost;
-  copies.gwservice = system_profile.gwservice;
+  copies = system_profile;
 
   // ",HOST=" and ",NO=" only clear their copy: no value is taken from the
   // parameters, so nobody who edits a sensor's parameters can direct a
