@@ -662,11 +662,13 @@ def report(results, options, started, elapsed):
     add("Written by `scripts/bench`; run it again to measure another machine.")
     add("")
     add("- Machine: %s" % machine())
-    add("- Date: %s (the bench took %.0f s)" % (started.strftime("%Y-%m-%d %H:%M"), elapsed))
+    add("- Date: %s; the measurements took %.0f s; load average %s at the start, %s at the end" % (
+        started.strftime("%Y-%m-%d %H:%M"), elapsed, options.load_start, load_average()))
     add("- Programs: `build/linux/bin/velotrix` (statically linked), `build/win32/bin/velotrix.exe`,")
     add("  `sapsim` on loopback addresses 127.0.x.y, one `sapsim` serving all 1000 systems;")
-    add("  Wine %s; the interpreter `%s` (Python %s); `perl` %s." % (
-        options.wine_version, s["python_program"], options.python_version, options.perl_version))
+    add("  Wine `%s`; the trivial Windows program `int main(void) { return 0; }` built by" % options.wine_version)
+    add("  `i686-w64-mingw32-gcc -O2` (%s); the interpreter `%s` (Python %s); `perl` %s." % (
+        options.mingw_version, s["python_program"], options.python_version, options.perl_version))
     add("- Method: hyperfine (`-N`, standard output through a pipe as the monitor reads it)")
     add("  in rounds, subject and reference in the same rounds, their order turned round")
     add("  every round. A ratio is the median of the per-round ratios of the medians; the")
@@ -768,6 +770,14 @@ def report(results, options, started, elapsed):
         f.write("\n".join(lines) + "\n")
 
 
+def load_average():
+    try:
+        with open("/proc/loadavg") as f:
+            return f.read().split()[0]
+    except OSError:
+        return "?"
+
+
 def tool_version(argv):
     try:
         out = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
@@ -794,6 +804,8 @@ def main():
     options.python_version = tool_version([bench.python, "--version"]).split()[-1]
     options.perl_version = tool_version(["perl", "-e", "print $^V"])
     options.wine_version = tool_version(["wine", "--version"])
+    options.mingw_version = tool_version(["i686-w64-mingw32-gcc", "-dumpfullversion"])
+    options.load_start = load_average()
     try:
         results = bench.run()
     except BenchError as e:
