@@ -664,6 +664,11 @@ def report(results, options, started, elapsed):
     add("- Machine: %s" % machine())
     add("- Date: %s; the measurements took %.0f s; load average %s at the start, %s at the end" % (
         started.strftime("%Y-%m-%d %H:%M"), elapsed, options.load_start, load_average()))
+    other = results.get("other_load")
+    if other:
+        add("- Other work on the machine meanwhile: %.0f CPU seconds (%.1f CPUs busy on average"
+            " besides the bench and Wine's server); steal time of the virtual CPUs %.1f s" % (
+                other["other_cpu_s"], other["other_cpus"], other["steal_s"]))
     add("- Programs: `build/linux/bin/velotrix` (statically linked), `build/win32/bin/velotrix.exe`,")
     add("  `sapsim` on loopback addresses 127.0.x.y, one `sapsim` serving all 1000 systems;")
     add("  Wine `%s`; the trivial Windows program `int main(void) { return 0; }` built by" % options.wine_version)
@@ -770,6 +775,33 @@ def report(results, options, started, elapsed):
         f.write("\n".join(lines) + "\n")
 
 
+def cpu_jiffies():
+    """Busy and steal time of all CPUs so far, in seconds (/proc/stat)."""
+    try:
+        with open("/proc/stat") as f:
+            fields = [int(v) for v in f.readline().split()[1:]]
+    except OSError:
+        return None
+    hz = os.sysconf("SC_CLK_TCK")
+    user, nice, system, idle, iowait, irq, softirq, steal = (fields + [0] * 8)[:8]
+    return (user + nice + system + irq + softirq) / hz, steal / hz
+
+
+def other_load(start_jiffies, start_times, elapsed):
+    """CPU time of other work on the machine while the bench ran: all busy
+    time less the bench's own and that of its children; and the steal time
+    of the virtual machine's CPUs."""
+    end = cpu_jiffies()
+    if start_jiffies is None or end is None:
+        return None
+    t0, t1 = start_times, os.times()
+    own = (t1.user - t0.user) + (t1.system - t0.system) + (t1.children_user - t0.children_user) + (
+        t1.children_system - t0.children_system)
+    other = max(0.0, end[0] - start_jiffies[0] - own)
+    steal = max(0.0, end[1] - start_jiffies[1])
+    return {"other_cpu_s": other, "other_cpus": other / elapsed, "steal_s": steal}
+
+
 def load_average():
     try:
         with open("/proc/loadavg") as f:
@@ -800,6 +832,7 @@ def main():
     options = parser.parse_args()
     started = datetime.datetime.now()
     clock = time.monotonic()
+    start_jiffies, start_times = cpu_jiffies(), os.times()
     bench = Bench(options)
     options.python_version = tool_version([bench.python, "--version"]).split()[-1]
     options.perl_version = tool_version(["perl", "-e", "print $^V"])
@@ -811,6 +844,7 @@ def main():
     except BenchError as e:
         print("scan_bench: " + str(e), file=sys.stderr)
         return 1
+    results["other_load"] = other_load(start_jiffies, start_times, time.monotonic() - clock)
     scratch = tempfile.mkdtemp(prefix="velotrix-bench-plot-")
     try:
         plot(results, os.path.abspath(options.plot), scratch)
