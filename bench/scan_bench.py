@@ -235,7 +235,21 @@ def hyperfine(commands, runs, warmup, env, cwd, scratch, output="pipe"):
         raise BenchError("hyperfine failed: " + result.stderr.decode(errors="replace")[-2000:])
     with open(out) as f:
         data = json.load(f)
+    last_cpu.clear()
+    last_cpu.update({r["command"]: r["user"] + r["system"] for r in data["results"]})
     return {r["command"]: r["times"] for r in data["results"]}
+
+
+# The mean CPU time (user and system) of each command of the last hyperfine
+# invocation, in seconds.
+last_cpu = {}
+
+
+def process_cpu_seconds(pid):
+    """User and system time a process has used so far (/proc/PID/stat)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def rounds(commands, rounds_count, runs, warmup, env, cwd, scratch, output="pipe"):
@@ -395,6 +409,7 @@ class Bench:
         collected = {n: {"true": [], "velotrix": []} for n in MULTI_SIZES}
         ratios = {n: [] for n in MULTI_SIZES}
         floors = []
+        cpu = {"sensor": [], "sapsim": []}
         for r in range(self.runs(6, 2)):
             floors.append(self.floor_us())
             sizes = MULTI_SIZES if r % 2 == 0 else list(reversed(MULTI_SIZES))
@@ -402,7 +417,12 @@ class Bench:
                 env, cwd = self.env_for(n), os.path.join(self.root(n), "work")
                 commands = [("true", ["/bin/true"]),
                             ("velotrix", [self.velotrix, "X", "ITEM=Used:Dialog"])]
+                before = process_cpu_seconds(self.sapsim.process.pid)
                 times, per_round = rounds(commands, 1, runs[n], 1, env, cwd, self.scratch)
+                if n == SYSTEMS:  # CPU per listed system, of the sensor and of sapsim
+                    server = process_cpu_seconds(self.sapsim.process.pid) - before
+                    cpu["sensor"].append(last_cpu["velotrix"] / n)
+                    cpu["sapsim"].append(server / ((runs[n] + 1) * n))
                 for name in collected[n]:
                     collected[n][name] += times[name]
                 ratios[n].append(per_round[0]["velotrix"] / per_round[0]["true"])
@@ -419,7 +439,9 @@ class Bench:
         floor_ms = statistics.median(floors) / 1000.0
         self.results["multi"] = {"sizes": results, "fit_intercept_ms": a, "fit_slope_ms": b,
                                  "fit_r2": r2, "segments": segments, "floor_ms": floor_ms,
-                                 "floor_range_ms": [min(floors) / 1000.0, max(floors) / 1000.0]}
+                                 "floor_range_ms": [min(floors) / 1000.0, max(floors) / 1000.0],
+                                 "sensor_cpu_ms": ms(statistics.median(cpu["sensor"])),
+                                 "sapsim_cpu_ms": ms(statistics.median(cpu["sapsim"]))}
         log("marginal cost %.3f ms per system, its round-trip floor %.3f ms" % (b, floor_ms))
 
     def floor_us(self):
@@ -738,8 +760,11 @@ def report(results, options, started, elapsed):
         add("| %d | %.2f ms | %.2f ms | %.2f ms | %.1f × | %d |" % (
             n, v["median_ms"], v["min_ms"], v["p90_ms"], multi["sizes"][n]["over_true"], v["runs"]))
     add("")
-    add("Linear fit: %.2f ms + %.4f ms per listed system (R² %.4f)." % (
-        multi["fit_intercept_ms"], multi["fit_slope_ms"], multi["fit_r2"]))
+    add("Linear fit: %.2f ms + %.4f ms per listed system (R² %.4f). CPU time per listed system"
+        " in the 1000-system runs: the sensor %.3f ms, sapsim %.3f ms; the two take turns, so the"
+        " marginal cost is about their sum and the waits between them." % (
+        multi["fit_intercept_ms"], multi["fit_slope_ms"], multi["fit_r2"],
+        multi["sensor_cpu_ms"], multi["sapsim_cpu_ms"]))
     add("")
     add("### Single runs in detail")
     add("")
