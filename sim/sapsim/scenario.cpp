@@ -78,6 +78,24 @@ bool get_lines(Checker& k, const json& v, const std::string& where, std::vector<
   return true;
 }
 
+// The text of a directive's trace block: "reason" (one reason line) or
+// "trace_lines" (lines of its own), never both.
+bool get_trace_text(Checker& k, const json& v, const std::string& where,
+                    std::optional<std::string>& reason,
+                    std::optional<std::vector<std::string>>& trace_lines) {
+  if (v.contains("reason") && v.contains("trace_lines")) {
+    return k.fail(where, "\"reason\" and \"trace_lines\" exclude each other");
+  }
+  if (v.contains("reason") && !get_text(k, v["reason"], where + ".reason", reason.emplace())) {
+    return false;
+  }
+  if (v.contains("trace_lines") &&
+      !get_lines(k, v["trace_lines"], where + ".trace_lines", trace_lines.emplace())) {
+    return false;
+  }
+  return true;
+}
+
 // Checks that an object has only the keys listed.
 bool only_keys(Checker& k, const json& v, const std::string& where,
                std::initializer_list<const char*> keys) {
@@ -168,17 +186,7 @@ bool get_open(Checker& k, const json& v, const std::string& where, OpenDirective
   }
   if (v.contains("reject") && !get_bool(k, v["reject"], where + ".reject", out.reject))
     return false;
-  if (v.contains("reason") && v.contains("trace_lines")) {
-    return k.fail(where, "\"reason\" and \"trace_lines\" exclude each other");
-  }
-  if (v.contains("reason")) {
-    if (!get_text(k, v["reason"], where + ".reason", out.reason.emplace())) return false;
-  }
-  if (v.contains("trace_lines")) {
-    if (!get_lines(k, v["trace_lines"], where + ".trace_lines", out.trace_lines.emplace())) {
-      return false;
-    }
-  }
+  if (!get_trace_text(k, v, where, out.reason, out.trace_lines)) return false;
   return true;
 }
 
@@ -204,17 +212,7 @@ bool get_function(Checker& k, const std::string& name, const json& v, const std:
     if (out.rc != 2 && out.rc != 3) return k.fail(where + ".exception", "needs \"rc\" 2 or 3");
     if (!get_text(k, v["exception"], where + ".exception", out.exception.emplace())) return false;
   }
-  if (v.contains("reason") && v.contains("trace_lines")) {
-    return k.fail(where, "\"reason\" and \"trace_lines\" exclude each other");
-  }
-  if (v.contains("reason")) {
-    if (!get_text(k, v["reason"], where + ".reason", out.reason.emplace())) return false;
-  }
-  if (v.contains("trace_lines")) {
-    if (!get_lines(k, v["trace_lines"], where + ".trace_lines", out.trace_lines.emplace())) {
-      return false;
-    }
-  }
+  if (!get_trace_text(k, v, where, out.reason, out.trace_lines)) return false;
   if (v.contains("trace") && !get_bool(k, v["trace"], where + ".trace", out.trace)) return false;
   if (v.contains("delay_ms") && !get_delay(k, v["delay_ms"], where + ".delay_ms", out.delay_ms)) {
     return false;
