@@ -18,7 +18,7 @@ import json
 import os
 import sys
 
-from fault_cases import PASSWORD_TEXT, profile, success_document, system
+from fault_cases import PASSWORD_TEXT, profile, success_document, system, write_or_check
 import passwords
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -354,17 +354,8 @@ def case_files():
 
 
 def main():
-    check = sys.argv[1:] == ["--check"]
     for name, cases in case_files().items():
-        path = os.path.join(CASES, name)
-        text = rendered(cases)
-        if check:
-            with open(path, encoding="utf-8") as f:
-                if f.read() != text:
-                    sys.exit("%s is not current: run %s" % (path, sys.argv[0]))
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
+        write_or_check(os.path.join(CASES, name), rendered(cases))
 
 
 if __name__ == "__main__":

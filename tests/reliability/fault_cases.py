@@ -226,15 +226,20 @@ def rendered():
     return json.dumps(cases(), indent=1, ensure_ascii=True) + "\n"
 
 
-def main():
-    text = rendered()
+def write_or_check(path, text):
+    """Writes a generated case file, or with --check ends the run when the
+    committed file is not what the generator makes now."""
     if sys.argv[1:] == ["--check"]:
-        with open(CASE_FILE, encoding="utf-8") as f:
+        with open(path, encoding="utf-8") as f:
             if f.read() != text:
-                sys.exit("%s is not current: run %s" % (CASE_FILE, sys.argv[0]))
+                sys.exit("%s is not current: run %s" % (path, sys.argv[0]))
         return
-    with open(CASE_FILE, "w", encoding="utf-8") as f:
+    with open(path, "w", encoding="utf-8") as f:
         f.write(text)
+
+
+def main():
+    write_or_check(CASE_FILE, rendered())
 
 
 if __name__ == "__main__":

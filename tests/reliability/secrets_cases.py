@@ -20,7 +20,7 @@ import json
 import os
 import sys
 
-from fault_cases import system
+from fault_cases import system, write_or_check
 import passwords
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -160,14 +160,7 @@ def cases():
 
 
 def main():
-    text = json.dumps(cases(), indent=1, ensure_ascii=True) + "\n"
-    if sys.argv[1:] == ["--check"]:
-        with open(CASE_FILE, encoding="utf-8") as f:
-            if f.read() != text:
-                sys.exit("%s is not current: run %s" % (CASE_FILE, sys.argv[0]))
-        return
-    with open(CASE_FILE, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_or_check(CASE_FILE, json.dumps(cases(), indent=1, ensure_ascii=True) + "\n")
 
 
 if __name__ == "__main__":
