@@ -1,27 +1,14 @@
 // Fuzz target: the command line. The input is split at NUL bytes into up to
-// six arguments after the program's name. The reader ends the run only with
-// errors 1001 and 1008 (status 2); otherwise the values it takes from the
-// parameters keep their widths, the dialect is one of the five, and the
-// profile name resolves to a file name without a directory part.
+// six arguments after the program's name. The reader fails only with errors
+// 1001 and 1008; otherwise the values it takes from the parameters keep
+// their widths, the dialect is the one named, and the profile name resolves
+// to a file name without a directory part.
 #include <vector>
 
-#include "config/global_profile.h"
 #include "config/sensor_dir.h"
 #include "fuzz/fuzz_support.h"
-#include "output/document.h"
 #include "run/command_line.h"
-#include "run/single_run.h"
-
-namespace {
-
-constexpr std::size_t kMaxArguments = 6;
-
-bool known_dialect(const std::string& dialect) {
-  return dialect == "EXEXML" || dialect == "Quillon" || dialect == "Brackett" ||
-         dialect == "Vestral" || dialect == "Plinset";
-}
-
-}  // namespace
+#include "run/status_lines.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   prepare_fuzz_process();
@@ -29,6 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kMaxArguments = 6;
   std::vector<std::string> arguments = {"velotrix"};
   std::string_view rest = as_text(data, size);
   while (!rest.empty() && arguments.size() <= kMaxArguments) {
@@ -39,31 +27,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   const int argc = static_cast<int>(arguments.size());
 
-  item_ident.clear();
-  output_dialect = "EXEXML";
-  const int end = run_to_end([&] { parse_command_line(argc, argv.data()); });
-  if (end != kReturned) {
-    if (end != 2) rule_broken("the command line ended with a status other than 2");
-    if (argc >= 2 && param_upper.find("DIALECT=") == std::string::npos) {
-      rule_broken("the command line ended without a reason");
+  CommandLine command_line;
+  const Status parsed = parse_command_line(argc, argv.data(), &command_line);
+  const Parameters& p = command_line.parameters;
+  if (!parsed.ok()) {
+    const bool no_name = parsed.message().starts_with("Error 1001: ");
+    const bool no_dialect = parsed.message().starts_with("Error 1008: ");
+    if (argc < 2 ? !no_name : !no_dialect) rule_broken("an unexpected error", parsed.message());
+    if (no_dialect && (!p.dialect_value || dialect_named(*p.dialect_value))) {
+      rule_broken("error 1008 for a known dialect");
     }
     return 0;
   }
   if (argc < 2) rule_broken("no profile name and no error 1001");
-  if (!known_dialect(output_dialect)) rule_broken("an unknown dialect", output_dialect);
-  if (client_filter.size() > 3) rule_broken("a client filter beyond three", client_filter);
-  if (item_ident.size() > 90) rule_broken("an item beyond 90 characters", item_ident);
-  if (item_ident.find_first_of(":,") != std::string::npos)
-    rule_broken("a colon or comma in the item");
+  if (p.dialect_value && dialect_named(*p.dialect_value) != p.dialect) {
+    rule_broken("a dialect other than the one named", *p.dialect_value);
+  }
+  if (p.client_filter.size() > 3) rule_broken("a client filter beyond three", p.client_filter);
+  if (p.item.size() > kItemLength) rule_broken("an item beyond 90 characters", p.item);
+  if (p.item.find_first_of(":,") != std::string::npos) rule_broken("a colon or comma in the item");
+  if (p.selected_channel && (*p.selected_channel < -99 || *p.selected_channel > 999)) {
+    rule_broken("a channel beyond three characters");
+  }
 
-  const int resolved = run_to_end([&] { resolve_profile_name(argv[1], item_given); });
-  if (resolved != kReturned) rule_broken("resolving the profile name ended the run");
+  const ProfileName name = resolve_profile_name(command_line.profile_argument, p.item_given);
   // The name ends at the argument's last backslash (one in front stays).
-  if (profile_name.find('\\', 1) != std::string::npos) rule_broken("a directory in the name");
-  if (item_given && (profile_name != "Cartulan.Prf" || !global_mode)) {
+  if (name.name.find('\\', 1) != std::string::npos) rule_broken("a directory in the name");
+  if (p.item_given && (name.name != kListingProfile || !name.global)) {
     rule_broken("an item run without the listing profile");
   }
-  const std::string shown = parameters_shown(param_text);
+  const std::string shown = shown_parameters(p.text);
   if (shown.empty() || shown.find_first_of("#@") != std::string::npos) {
     rule_broken("parameters shown with a marker", shown);
   }

@@ -7,15 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/console.h"
-
 namespace {
 
 std::string scratch;
-
-[[noreturn]] void end_by_throwing(int status) {
-  throw ProcessEnded{status};
-}
 
 void remove_scratch() {
   std::error_code ignored;
@@ -25,7 +19,6 @@ void remove_scratch() {
 }  // namespace
 
 void prepare_fuzz_process() {
-  set_end_process_hook(end_by_throwing);
   if (std::freopen("/dev/null", "w", stdout) == nullptr) rule_broken("stdout to /dev/null");
   // Memory-backed when the machine has it: the readers open their files by
   // name at every input.

@@ -1,7 +1,7 @@
-// What the fuzz targets share: the end of a run taken as one outcome of the
-// input (through the fuzz build's end_process hook), a scratch directory of
-// the target's own for readers that open files by name, a quiet standard
-// output, and the way a target reports a broken rule.
+// What the fuzz targets share: a scratch directory of the target's own for
+// readers that open files by name, a quiet standard output, and the way a
+// target reports a broken rule. The readers return their errors, so a
+// target calls them directly.
 #ifndef VELOTRIX_FUZZ_FUZZ_SUPPORT_H_
 #define VELOTRIX_FUZZ_FUZZ_SUPPORT_H_
 
@@ -10,26 +10,8 @@
 #include <string>
 #include <string_view>
 
-// Thrown by the end_process hook; carries the exit status.
-struct ProcessEnded {
-  int status;
-};
-
-inline constexpr int kReturned = -1;
-
-// Runs `step` and returns kReturned, or the exit status it ended the run with.
-template <typename Step>
-int run_to_end(Step&& step) {
-  try {
-    step();
-  } catch (const ProcessEnded& ended) {
-    return ended.status;
-  }
-  return kReturned;
-}
-
-// Installs the hook, sends standard output to /dev/null and makes the
-// scratch directory. Call once, from LLVMFuzzerInitialize.
+// Sends standard output to /dev/null and makes the scratch directory. Call
+// once, from LLVMFuzzerInitialize.
 void prepare_fuzz_process();
 
 // Runs `step` (which must return) with the scratch directory as the working

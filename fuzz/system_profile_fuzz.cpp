@@ -1,7 +1,6 @@
 // Fuzz target: the system profile reader on any file content, in both kinds
-// of run. A multi-system run must return a fault mark and never end the run;
-// a single-system run returns only with a valid profile and otherwise ends
-// with an error document and status 2. Whatever it returns holds only values
+// of run. A profile without a fault is valid by the rules of its kind of
+// run, and a fault carries an error message. Whatever it returns holds only values
 // the profile's rules allow, and a profile whose lines fit one piece is
 // valid in both kinds of run or in neither (but for the product name).
 #include <cstdio>
@@ -16,10 +15,9 @@ constexpr std::size_t kValueWidth = 60;
 
 // The profile file as the reader gets it: open, positioned at its start.
 InputFile open_content(const std::uint8_t* data, std::size_t size) {
-  InputFile file;
-  file.handle = size == 0 ? std::fopen("/dev/null", "rb")
-                          : fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-  if (file.handle == nullptr) rule_broken("open the content");
+  InputFile file(size == 0 ? std::fopen("/dev/null", "rb")
+                           : fmemopen(const_cast<std::uint8_t*>(data), size, "rb"));
+  if (!file.is_open()) rule_broken("open the content");
   return file;
 }
 
@@ -74,28 +72,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   InputFile file = open_content(data, size);
-  bool failed = false;
-  const int multi_end =
-      run_to_end([&] { failed = read_system_profile(&file, kName, ProfileRun::kMultiSystem); });
-  close_input(&file);
-  if (multi_end != kReturned) rule_broken("a multi-system run ended in the profile reader");
-  check_fields(system_profile);
-  const bool multi_valid = meets_minimums(system_profile, false);
-  if (!failed && !multi_valid) rule_broken("an invalid profile passed in a multi-system run");
-  const SystemProfile multi_profile = system_profile;
+  const ProfileRead multi =
+      read_system_profile(&file, kName, ProfileRun::kMultiSystem, kDefaultPasswordKey);
+  check_fields(multi.profile);
+  const bool failed = !multi.fault.ok();
+  if (failed && !multi.fault.message().starts_with("Error 100")) {
+    rule_broken("a fault without its error number", multi.fault.message());
+  }
+  if (!failed && !meets_minimums(multi.profile, false)) {
+    rule_broken("an invalid profile passed in a multi-system run");
+  }
 
   const bool same_lines = lines_fit_one_piece(as_text(data, size));
   file = open_content(data, size);
-  const int single_end =
-      run_to_end([&] { read_system_profile(&file, kName, ProfileRun::kSingleSystem); });
-  close_input(&file);
-  if (single_end == kReturned) {
-    check_fields(system_profile);
-    if (!meets_minimums(system_profile, true)) rule_broken("an invalid profile passed");
+  const ProfileRead single =
+      read_system_profile(&file, kName, ProfileRun::kSingleSystem, kDefaultPasswordKey);
+  check_fields(single.profile);
+  if (single.fault.ok()) {
+    if (!meets_minimums(single.profile, true)) rule_broken("an invalid profile passed");
     if (failed && same_lines) rule_broken("a profile valid in one kind of run only");
-  } else if (single_end != 2) {
-    rule_broken("a profile fault ended with a status other than 2");
-  } else if (!failed && same_lines && multi_profile.extproduct.size() >= 2) {
+  } else if (!failed && same_lines && multi.profile.extproduct.size() >= 2) {
     rule_broken("a profile faulty in one kind of run only");
   }
   return 0;

@@ -1,5 +1,5 @@
 // Fuzz target: the trace file reader on any content of "Dev_Rfc.Trc". The
-// verdict it appends is one of its three forms, the reason no longer than a
+// verdict it gives is one of its three forms, the reason no longer than a
 // line's piece, and the error document made of it stays a well-formed
 // document whatever bytes the trace holds.
 #include "diag/trace_report.h"
@@ -42,18 +42,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   write_scratch_file("Dev_Rfc.Trc", as_text(data, size));
-  output_dialect = "EXEXML";
-  output_buffer = std::string(kFailure);
-  run_in_scratch_dir(append_trace_error);
-  const std::string verdict = output_buffer.substr(kFailure.size());
+  static std::string verdict;
+  run_in_scratch_dir([] { verdict = trace_verdict(); });
   if (verdict != " - Look for Trace-File" && verdict != " - Please Check Trace-File !") {
     if (!verdict.starts_with(" - ") || verdict.size() == 3) rule_broken("a verdict out of shape");
     if (verdict.size() - 3 > kLongestReason) rule_broken("a reason beyond its line", verdict);
     if (verdict.find('\n') != std::string::npos) rule_broken("a line end in the reason");
     if (verdict.find('\0') != std::string::npos) rule_broken("a NUL byte in the reason");
   }
-  const std::string message = output_buffer;
-  build_error_document(message);
-  check_document(output_buffer);
+  check_document(error_document(std::string(kFailure) + verdict));
   return 0;
 }

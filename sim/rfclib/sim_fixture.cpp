@@ -39,32 +39,6 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-void put(char* buffer, std::size_t width, const char* value) {
-  const std::size_t n = std::min(width, std::strlen(value));
-  std::memcpy(buffer, value, n);
-  std::memset(buffer + n, ' ', width - n);
-}
-
-RfcTypeHandle structure(const char* name, std::vector<RfcStructureElement> elements) {
-  RfcTypeHandle h = 0;
-  EXPECT_EQ(RfcInstallStructure(name, elements.data(), static_cast<unsigned>(elements.size()), &h),
-            0)
-      << name;
-  return h;
-}
-
-// RfcCall, and RfcReceive only when that gave 0, as the sensor does.
-CallResult two_steps(RfcHandle h, const char* function, const RfcParameter* exporting,
-                     const RfcParameter* importing, const RfcTable* tables) {
-  CallResult r;
-  r.call_rc = RfcCall(h, function, exporting, tables);
-  if (r.call_rc != 0) return r;
-  char* exception = nullptr;
-  r.receive_rc = RfcReceive(h, importing, tables, &exception);
-  if ((r.receive_rc == 2 || r.receive_rc == 3) && exception != nullptr) r.exception = exception;
-  return r;
-}
-
 std::vector<std::string> table_lines(ItHandle t, unsigned width) {
   std::vector<std::string> rows;
   for (unsigned i = 1; i <= ItFill(t); ++i) {
@@ -78,8 +52,6 @@ std::vector<std::string> table_lines(ItHandle t, unsigned width) {
   return rows;
 }
 
-const RfcParameter kEnd = {nullptr, 0, 0, 0, nullptr};
-
 }  // namespace
 
 std::string unique_loopback_host() {
@@ -91,8 +63,7 @@ std::string unique_loopback_host() {
   // own bits of the process id, so that test processes running side by side
   // never share an address (for process ids below 70 * 16384).
   return "127." + std::to_string(100 + (pid / 16384) % 70) + "." +
-         std::to_string((pid / 64) % 256) + "." +
-         std::to_string((pid % 64) * 3 + counter % 3 + 1);
+         std::to_string((pid / 64) % 256) + "." + std::to_string((pid % 64) * 3 + counter % 3 + 1);
 }
 
 std::string read_text(const std::string& path) {
@@ -250,66 +221,53 @@ RfcHandle open_gateway(const char* host, const char* service, const char* client
   return RfcOpen(&options);
 }
 
+// The sensor's own call routines, with a diagnostic stream that stays closed.
+TraceLog* quiet_log() {
+  static TraceLog log(false);
+  return &log;
+}
+
+CallResult result_of(const CallOutcome& outcome) {
+  return CallResult{outcome.call_code, outcome.receive_code, outcome.exception};
+}
+
 CallResult call_versions_get(RfcHandle h, const char* interface, std::vector<std::string>* rows) {
-  static const RfcTypeHandle type = structure(
-      "SXMIVERS", {{"INTERFACE", kRfcTypeChar, 3, 0, 0}, {"VERSION", kRfcTypeChar, 10, 0, 0}});
-  ItHandle versions = ItCreate("VERSIONS", 13, 0, 0);
+  static RfcTypeHandle type = 0;
+  ItHandle versions = ItCreate("VERSIONS", kVersionsRowLength, 0, 0);
   EXPECT_NE(versions, nullptr);
-  char value[3];
-  put(value, 3, interface);
-  const RfcParameter exporting[] = {{"INTERFACE", 9, kRfcTypeChar, 3, value}, kEnd};
-  const RfcParameter importing[] = {kEnd};
-  const RfcTable tables[] = {{"VERSIONS", 8, type, versions}, {nullptr, 0, 0, nullptr}};
-  const CallResult r = two_steps(h, "SXMI_VERSIONS_GET", exporting, importing, tables);
-  if (rows != nullptr) *rows = table_lines(versions, 13);
+  std::string value = blank_filled(interface, 3);
+  const CallResult r = result_of(sxmi_versions_get(h, quiet_log(), &type, &value, versions));
+  if (rows != nullptr) *rows = table_lines(versions, kVersionsRowLength);
   EXPECT_EQ(ItDelete(versions), 0);
   return r;
 }
 
 CallResult call_logon(RfcHandle h, const char* company, const char* product, const char* interface,
                       const char* version, std::string* session_id, unsigned session_width) {
-  char c[16], p[16], i[3], v[10];
-  put(c, 16, company);
-  put(p, 16, product);
-  put(i, 3, interface);
-  put(v, 10, version);
+  std::string c = blank_filled(company, 16);
+  std::string p = blank_filled(product, 16);
+  std::string i = blank_filled(interface, 3);
+  std::string v = blank_filled(version, 10);
   std::string session(session_width, '#');
-  const RfcParameter exporting[] = {{"EXTCOMPANY", 10, kRfcTypeChar, 16, c},
-                                    {"EXTPRODUCT", 10, kRfcTypeChar, 16, p},
-                                    {"INTERFACE", 9, kRfcTypeChar, 3, i},
-                                    {"VERSION", 7, kRfcTypeChar, 10, v},
-                                    kEnd};
-  const RfcParameter importing[] = {{"SESSIONID", 9, kRfcTypeChar, session_width, session.data()},
-                                    kEnd};
-  const RfcTable tables[] = {{nullptr, 0, 0, nullptr}};
-  const CallResult r = two_steps(h, "SXMI_LOGON", exporting, importing, tables);
+  const CallResult r = result_of(sxmi_logon(h, quiet_log(), &c, &p, &i, &v, &session));
   if (session_id != nullptr) *session_id = session;
   return r;
 }
 
 CallResult call_wp_list_read(RfcHandle h, const char* user, int* entries,
                              std::vector<std::string>* rows) {
-  static const RfcTypeHandle srv_type = structure(
-      "SRVLISTNUM", {{"HOSTADR", kRfcTypeBytes, 4, 0, 0}, {"SERVNO", kRfcTypeBytes, 2, 0, 0}});
-  static const RfcTypeHandle wp_type = structure("WPLISTNMS", {{"WP_NO", kRfcTypeChar, 2, 0, 0}});
-  ItHandle srv = ItCreate("SRV_LIST_NUMBERS", 6, 0, 0);
-  ItHandle wp = ItCreate("WP_LIST_NAMES", 173, 0, 0);
+  static WpListTypes types;
+  ItHandle srv = ItCreate("SRV_LIST_NUMBERS", kSrvListRowLength, 0, 0);
+  ItHandle wp = ItCreate("WP_LIST_NAMES", kWpListRowLength, 0, 0);
   EXPECT_NE(srv, nullptr);
   EXPECT_NE(wp, nullptr);
-  char name[16], dest[32];
-  put(name, 16, user);
-  put(dest, 32, "");
-  int number = -1;
-  const RfcParameter exporting[] = {{"EXTERNAL_USER_NAME", 18, kRfcTypeChar, 16, name},
-                                    {"INTERN_RFC_DEST", 15, kRfcTypeChar, 32, dest},
-                                    kEnd};
-  const RfcParameter importing[] = {{"NUMBER_OF_ENTRIES", 17, kRfcTypeInteger, 4, &number}, kEnd};
-  const RfcTable tables[] = {{"SRV_LIST_NUMBERS", 16, srv_type, srv},
-                             {"WP_LIST_NAMES", 13, wp_type, wp},
-                             {nullptr, 0, 0, nullptr}};
-  const CallResult r = two_steps(h, "SXMI_XMB_WP_LIST_READ", exporting, importing, tables);
+  std::string name = blank_filled(user, 16);
+  std::string dest(32, ' ');
+  std::int32_t number = -1;
+  const CallResult r =
+      result_of(sxmi_xmb_wp_list_read(h, quiet_log(), &types, &name, &dest, &number, srv, wp));
   if (entries != nullptr) *entries = number;
-  if (rows != nullptr) *rows = table_lines(wp, 173);
+  if (rows != nullptr) *rows = table_lines(wp, kWpListRowLength);
   EXPECT_EQ(ItFill(srv), 0u);
   EXPECT_EQ(ItDelete(srv), 0);
   EXPECT_EQ(ItDelete(wp), 0);
@@ -317,18 +275,14 @@ CallResult call_wp_list_read(RfcHandle h, const char* user, int* entries,
 }
 
 CallResult call_logoff(RfcHandle h, const char* interface) {
-  char i[3];
-  put(i, 3, interface);
-  const RfcParameter exporting[] = {{"INTERFACE", 9, kRfcTypeChar, 3, i}, kEnd};
-  const RfcParameter importing[] = {kEnd};
-  const RfcTable tables[] = {{nullptr, 0, 0, nullptr}};
-  return two_steps(h, "SXMI_LOGOFF", exporting, importing, tables);
+  std::string i = blank_filled(interface, 3);
+  return result_of(sxmi_logoff(h, quiet_log(), &i));
 }
 
 CallResult call_other(RfcHandle h, const char* function) {
-  const RfcParameter none[] = {kEnd};
-  const RfcTable tables[] = {{nullptr, 0, 0, nullptr}};
-  return two_steps(h, function, none, none, tables);
+  const RfcParameter none[] = {kEndOfParameters};
+  const RfcTable tables[] = {kEndOfTables};
+  return result_of(call_function_module(h, quiet_log(), function, none, none, tables));
 }
 
 CallResult logon_ok(RfcHandle h) {

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "rfc/call_values.h"
 #include "rfc/rfc_library.h"
 #include "sim/wire/wire.h"
+#include "usage/wp_list.h"
+#include "xmi/session.h"
+#include "xmi/versions.h"
 
 // A loopback address no other test process uses at the same time.
 std::string unique_loopback_host();
@@ -65,7 +69,7 @@ class SimTest : public ::testing::Test {
   SapsimRun run_;
 };
 
-// ---- the sensor's calls ------------------------------------------------------
+// ---- the sensor's calls (its own call routines) --------------------------------
 
 RfcHandle open_server(const std::string& host, int sysnr, const char* client, const char* user,
                       const char* password, const char* language = "E");

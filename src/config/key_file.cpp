@@ -19,9 +19,7 @@ KeyFile read_key_file(std::string_view windows_path, PasswordKey* key) {
   }
   std::string line;
   const bool got_line = read_line(&file, kFirstLinePiece, &line);
-  const bool read_failed = std::ferror(file.handle) != 0;
-  close_input(&file);
-  if (read_failed) return KeyFile::kUnreadable;
+  if (file.failed()) return KeyFile::kUnreadable;
   if (!got_line) return KeyFile::kInvalid;
   return parse_password_key(line, key) ? KeyFile::kLoaded : KeyFile::kInvalid;
 }

@@ -4,8 +4,6 @@ const PasswordKey kDefaultPasswordKey = {
     0x13, 0x07, 0x1c, 0x05, 0x11, 0x0e, 0x19, 0x02, 0x16, 0x0b, 0x1d, 0x04, 0x10, 0x09, 0x1a, 0x03,
     0x15, 0x0c, 0x1f, 0x06, 0x12, 0x0f, 0x18, 0x01, 0x17, 0x0a, 0x1e, 0x08, 0x14, 0x0d, 0x1b, 0x11};
 
-PasswordKey password_key = kDefaultPasswordKey;
-
 namespace {
 
 bool is_digit(char c) {
@@ -68,10 +66,6 @@ Unscrambled unscramble_with_key(std::string_view text, const PasswordKey& key,
   if (nul != std::string::npos) plain.resize(nul);
   *password = plain;
   return Unscrambled::kOk;
-}
-
-Unscrambled unscramble_password(std::string_view text, std::string* password) {
-  return unscramble_with_key(text, password_key, password);
 }
 
 std::string scramble_with_key(std::string_view password, int offset, std::string_view filling,

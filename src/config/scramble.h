@@ -19,7 +19,8 @@ inline constexpr std::size_t kMaxPasswordLength = 20;
 inline constexpr int kOffsetCount = 10;  // key offsets 0 to 9
 inline constexpr std::size_t kKeyTextLength = 64;
 
-// The built-in key, the default of `password_key`.
+// The built-in key: the key unless Velotrix.Key in the sensor directory
+// holds another.
 extern const PasswordKey kDefaultPasswordKey;
 // The 63 characters that count for the check digit.
 inline constexpr std::string_view kCheckAlphabet =
@@ -27,10 +28,6 @@ inline constexpr std::string_view kCheckAlphabet =
 // P[i] = B[kBodyOrder[i]] for the body B after the exclusive-or.
 inline constexpr std::array<std::size_t, kBodyLength> kBodyOrder = {
     7, 14, 2, 19, 11, 0, 16, 5, 9, 13, 3, 18, 1, 10, 6, 15, 12, 4, 17, 8};
-
-// The key the sensor unscrambles with: the built-in key unless a key file
-// replaced it at start-up.
-extern PasswordKey password_key;
 
 enum class Unscrambled { kOk, kInvalid, kWrong };
 
@@ -46,9 +43,6 @@ int check_digit(std::string_view body);
 // is 20 or more), ending at a NUL byte should the body hold one.
 Unscrambled unscramble_with_key(std::string_view text, const PasswordKey& key,
                                 std::string* password);
-
-// The same with `password_key`.
-Unscrambled unscramble_password(std::string_view text, std::string* password);
 
 // The stored text for `password` (at most 20 characters) at key offset
 // `offset` (0 to 9), the body filled after the password with `filling`

@@ -77,18 +77,6 @@ TEST(Unscramble, AnotherKeyGivesAWrongText) {
   EXPECT_EQ(unscramble_with_key(kSecret1Text, other, &password), Unscrambled::kWrong);
 }
 
-TEST(Unscramble, UsesTheActiveKey) {
-  const std::string text = scramble_with_key("Secret1", 2, "0123456789abc", kDefaultPasswordKey);
-  PasswordKey other{};
-  other.fill(7);
-  std::string password;
-  password_key = other;
-  EXPECT_NE(unscramble_password(text, &password), Unscrambled::kOk);
-  password_key = kDefaultPasswordKey;
-  EXPECT_EQ(unscramble_password(text, &password), Unscrambled::kOk);
-  EXPECT_EQ(password, "Secret1");
-}
-
 TEST(Scramble, MakesTheStoredFormat) {
   EXPECT_EQ(scramble_with_key("Secret1", 3, "ABCDEFGHIJKLM", kDefaultPasswordKey), kSecret1Text);
   EXPECT_EQ(scramble_with_key("Pass_word_2026_xyz!!", 7, "", kDefaultPasswordKey), kTwentyText);

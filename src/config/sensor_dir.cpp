@@ -4,23 +4,12 @@
 #include <array>
 
 #include "config/key_file.h"
-#include "config/scramble.h"
-#include "output/document.h"
-#include "run/command_line.h"
-
-std::string profile_name;
-std::string argument_dir;
-std::string sensor_dir;
-std::string profile_path;
-bool global_mode = false;
-InputFile profile_file;
+#include "platform/text.h"
 
 namespace {
 
 constexpr std::string_view kDefaultExtension = ".P00";
 constexpr std::string_view kGlobalSelector = "GLOBAL.P00";
-constexpr std::string_view kGlobalProfile = "SAP Cartulan.Gbl";
-constexpr std::string_view kListingProfile = "Cartulan.Prf";
 
 constexpr std::string_view kPathFile = "C:\\PRTG_Path.Txt";
 constexpr std::size_t kPathLinePiece = 99;
@@ -31,6 +20,7 @@ constexpr std::array<std::string_view, 3> kStandardDirs = {
     "\\Program Files\\PRTG Network Monitor\\Custom Sensors\\ExeXml\\",
     "\\Program Files (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml\\",
 };
+constexpr std::string_view kExeXmlDir = "EXEXML\\";
 
 std::string joined(std::string_view dir, std::string_view name) {
   std::string path(dir);
@@ -57,91 +47,99 @@ std::string path_file_base(InputFile* file) {
   return base;
 }
 
-[[noreturn]] void profile_missing(std::string_view named) {
-  exit_with_error("Error 1002: Profile " + std::string(named) + " is missing...");
+Status profile_missing(std::string_view named) {
+  return Status::Error("Error 1002: Profile " + std::string(named) + " is missing...");
 }
 
-bool open_profile_in(std::string_view dir) {
-  sensor_dir = std::string(dir);
-  profile_path = joined(sensor_dir, profile_name);
-  return open_input(profile_path, &profile_file);
+bool open_profile_in(std::string_view dir, SensorLocation* location) {
+  location->sensor_dir = std::string(dir);
+  location->profile_path = joined(dir, location->profile_name);
+  return open_input(location->profile_path, &location->profile);
 }
 
 // The monitor's sensor directory: ends with "ExeXml" and its final
 // backslash, in any case.
 bool is_exexml_dir(std::string_view dir) {
-  if (dir.size() < 7) return false;
-  return upper_ascii(dir.substr(dir.size() - 7, 6)) == "EXEXML";
+  return dir.size() >= kExeXmlDir.size() &&
+         same_ignoring_case(dir.substr(dir.size() - kExeXmlDir.size()), kExeXmlDir);
 }
 
-void load_password_key() {
-  switch (read_key_file(joined(sensor_dir, kKeyFileName), &password_key)) {
+// The dialect EXEXML: the monitor's sensor directory, found through the
+// path file or else in the working directory or a standard directory.
+Status find_sensor_dir(SensorLocation* location) {
+  InputFile path_file;
+  if (open_input(kPathFile, &path_file)) {
+    std::string base = path_file_base(&path_file);
+    path_file.close();
+    const std::string& name = location->profile_name;
+    if (file_exists(joined(joined(base, kMonitorSubPath), name))) base += kMonitorSubPath;
+    if (file_exists(joined(joined(base, kSensorsSubPath), name))) base += kSensorsSubPath;
+    // With a path file the standard directories are never tried.
+    if (!open_profile_in(base, location)) return profile_missing(name);
+  } else if (!open_profile_in("", location) &&
+             !std::ranges::any_of(kStandardDirs, [location](std::string_view dir) {
+               return open_profile_in(dir, location);
+             })) {
+    // Neither the working directory nor a standard directory holds it.
+    return profile_missing(location->profile_name);
+  }
+  if (!is_exexml_dir(location->sensor_dir)) {
+    location->profile.close();
+    return Status::Error("Sorry, invalid Path-Usage...");
+  }
+  return Status::Ok();
+}
+
+Status load_password_key(SensorLocation* location) {
+  switch (read_key_file(joined(location->sensor_dir, kKeyFileName), &location->password_key)) {
     case KeyFile::kAbsent:
-      password_key = kDefaultPasswordKey;
-      return;
+      location->password_key = kDefaultPasswordKey;
+      return Status::Ok();
     case KeyFile::kLoaded:
-      return;
+      return Status::Ok();
     case KeyFile::kUnreadable:
     case KeyFile::kInvalid:
-      exit_with_error("Error 1009: Invalid Key-File " + std::string(kKeyFileName) + " found...");
+      break;
   }
-}
-
-// Dialects other than EXEXML read the profile where the argument names it.
-void open_profile_as_named() {
-  if (!open_profile_in(argument_dir)) profile_missing(profile_path);
+  return Status::Error("Error 1009: Invalid Key-File " + std::string(kKeyFileName) + " found...");
 }
 
 }  // namespace
 
-void resolve_profile_name(std::string_view argument, bool item_present) {
-  global_mode = false;
-  argument_dir.clear();
-  if (item_present) {
-    profile_name = std::string(kListingProfile);
-    global_mode = true;
-    return;
+ProfileName resolve_profile_name(std::string_view argument, bool item_given) {
+  ProfileName resolved;
+  if (item_given) {
+    resolved.name = std::string(kListingProfile);
+    resolved.global = true;
+    return resolved;
   }
   std::string name(argument);
-  if (name.size() < 4 || name[name.size() - 4] != '.') name += kDefaultExtension;
+  if (name.size() < kDefaultExtension.size() ||
+      name[name.size() - kDefaultExtension.size()] != '.') {
+    name += kDefaultExtension;
+  }
 
   const std::size_t last_backslash = name.rfind('\\');
   if (last_backslash != std::string::npos && last_backslash > 0) {
-    argument_dir = name.substr(0, last_backslash + 1);
-    profile_name = name.substr(last_backslash + 1);
+    resolved.argument_dir = name.substr(0, last_backslash + 1);
+    resolved.name = name.substr(last_backslash + 1);
   } else {
-    profile_name = name;
+    resolved.name = name;
   }
-  if (upper_ascii(profile_name) == kGlobalSelector) {
-    profile_name = std::string(kGlobalProfile);
-    global_mode = true;
+  if (upper_ascii(resolved.name) == kGlobalSelector) {
+    resolved.name = std::string(kGlobalProfile);
+    resolved.global = true;
   }
+  return resolved;
 }
 
-void find_sensor_dir() {
-  InputFile path_file;
-  if (open_input(kPathFile, &path_file)) {
-    std::string base = path_file_base(&path_file);
-    close_input(&path_file);
-    if (file_exists(joined(joined(base, kMonitorSubPath), profile_name))) base += kMonitorSubPath;
-    if (file_exists(joined(joined(base, kSensorsSubPath), profile_name))) base += kSensorsSubPath;
-    // With a path file the standard directories are never tried.
-    if (!open_profile_in(base)) profile_missing(profile_name);
-  } else if (!open_profile_in("") && !std::ranges::any_of(kStandardDirs, open_profile_in)) {
-    // Neither the working directory nor a standard directory holds it.
-    profile_missing(profile_name);
+Status locate_profile(const ProfileName& name, Dialect dialect, SensorLocation* location) {
+  location->profile_name = name.name;
+  if (dialect == Dialect::kExexml) {
+    if (Status found = find_sensor_dir(location); !found.ok()) return found;
+  } else if (!open_profile_in(name.argument_dir, location)) {
+    // Dialects other than EXEXML read the profile where the argument names it.
+    return profile_missing(location->profile_path);
   }
-  if (!is_exexml_dir(sensor_dir)) {
-    close_input(&profile_file);
-    exit_with_error("Sorry, invalid Path-Usage...");
-  }
-}
-
-void locate_profile() {
-  if (output_dialect == "EXEXML") {
-    find_sensor_dir();
-  } else {
-    open_profile_as_named();
-  }
-  load_password_key();
+  return load_password_key(location);
 }

@@ -35,10 +35,10 @@ TEST(ResolveProfileName, ExtensionDirectoryAndGlobalSelection) {
       {"GLOBAL", true, "Cartulan.Prf", "", true},
   };
   for (const Case& c : cases) {
-    resolve_profile_name(c.argument, c.item);
-    EXPECT_EQ(profile_name, c.name) << c.argument;
-    EXPECT_EQ(argument_dir, c.dir) << c.argument;
-    EXPECT_EQ(global_mode, c.global) << c.argument;
+    const ProfileName resolved = resolve_profile_name(c.argument, c.item);
+    EXPECT_EQ(resolved.name, c.name) << c.argument;
+    EXPECT_EQ(resolved.argument_dir, c.dir) << c.argument;
+    EXPECT_EQ(resolved.global, c.global) << c.argument;
   }
 }
 

@@ -1,9 +1,6 @@
 #include "config/system_profile.h"
 
-#include "config/scramble.h"
-#include "run/command_line.h"
-
-SystemProfile system_profile;
+#include "platform/text.h"
 
 namespace {
 
@@ -72,13 +69,14 @@ std::string validation_fault(const SystemProfile* profile, std::string_view name
 
 // The password line's value: unscrambled into the profile, or the fault's
 // message (the empty text on success).
-std::string take_password(std::string_view value, std::string_view name) {
-  system_profile.password.clear();
+std::string take_password(std::string_view value, std::string_view name, const PasswordKey& key,
+                          SystemProfile* profile) {
+  profile->password.clear();
   if (value.empty()) return {};
   std::string password;
-  switch (unscramble_password(value, &password)) {
+  switch (unscramble_with_key(value, key, &password)) {
     case Unscrambled::kOk:
-      system_profile.password = password;
+      profile->password = password;
       return {};
     case Unscrambled::kInvalid:
       return profile_message("Error 1004: Invalid Password in Profile ", name, " found...");
@@ -90,9 +88,11 @@ std::string take_password(std::string_view value, std::string_view name) {
 
 }  // namespace
 
-bool read_system_profile(InputFile* file, std::string_view name, ProfileRun run) {
-  system_profile = SystemProfile{};
-  bool failed = false;
+ProfileRead read_system_profile(InputFile* file, std::string_view name, ProfileRun run,
+                                const PasswordKey& key) {
+  ProfileRead read;
+  SystemProfile& profile = read.profile;
+  std::string first_fault;
   const std::size_t piece = run == ProfileRun::kSingleSystem ? kSinglePiece : kMultiPiece;
   std::string line;
   while (read_line(file, piece, &line)) {
@@ -101,18 +101,15 @@ bool read_system_profile(InputFile* file, std::string_view name, ProfileRun run)
     const std::string value =
         line.size() > kValueColumn ? line.substr(kValueColumn, kValueWidth) : std::string();
     if (label->field == &SystemProfile::password) {
-      const std::string fault = take_password(value, name);
-      if (fault.empty()) continue;
-      if (run == ProfileRun::kSingleSystem) exit_with_error(fault);
-      failed = true;
+      const std::string fault = take_password(value, name, key, &profile);
+      if (first_fault.empty()) first_fault = fault;
     } else if (label->field == &SystemProfile::user) {
-      system_profile.user = upper_ascii(value);
+      profile.user = upper_ascii(value);
     } else {
-      system_profile.*label->field = value;
+      profile.*label->field = value;
     }
   }
-  const std::string fault = validation_fault(&system_profile, name, run);
-  if (fault.empty()) return failed;
-  if (run == ProfileRun::kSingleSystem) exit_with_error(fault);
-  return true;
+  if (first_fault.empty()) first_fault = validation_fault(&profile, name, run);
+  if (!first_fault.empty()) read.fault = Status::Error(first_fault);
+  return read;
 }

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "config/scramble.h"
 #include "platform/file.h"
+#include "platform/status.h"
 
 struct SystemProfile {
   std::string extcompany;
@@ -22,14 +24,21 @@ struct SystemProfile {
   std::string gwservice;
 };
 
-extern SystemProfile system_profile;
-
 enum class ProfileRun { kSingleSystem, kMultiSystem };
 
-// Empties system_profile and reads it from the open file. A single-system
-// run returns only with a valid profile (faults end the program); a
-// multi-system run returns true when the profile is faulty. The caller
-// closes the file.
-bool read_system_profile(InputFile* file, std::string_view name, ProfileRun run);
+// A profile as read, and its first fault: an undecodable password, or else
+// the first failed test of the complete profile. A single-system run ends
+// with the fault's error document; a multi-system run counts the system as
+// failed but still opens its connection with what was read.
+struct ProfileRead {
+  SystemProfile profile;
+  Status fault = Status::Ok();
+};
+
+// Reads the profile `name` from the open file, the password unscrambled with
+// `key`. A listed system of a multi-system run is read in longer pieces and
+// not held to a product name.
+ProfileRead read_system_profile(InputFile* file, std::string_view name, ProfileRun run,
+                                const PasswordKey& key);
 
 #endif  // VELOTRIX_CONFIG_SYSTEM_PROFILE_H_

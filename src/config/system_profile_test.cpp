@@ -31,22 +31,24 @@ std::string valid_profile() {
          "Gwservice..: sapgw00\r";
 }
 
-// Reads `content` as a listed system of a multi-system run; true: failed.
-// The file is the test process's own: ctest runs the tests side by side.
-bool read_listed(const std::string& content) {
+// Reads `content` as a profile of the given kind of run. The file is the
+// test process's own: ctest runs the tests side by side.
+ProfileRead read_profile(const std::string& content, ProfileRun run) {
   const std::string path = testing::TempDir() + "listed_" + std::to_string(getpid()) + ".P00";
   EXPECT_TRUE(write_file(path, content));
   InputFile file;
   EXPECT_TRUE(open_input(path, &file));
-  const bool failed = read_system_profile(&file, "listed.P00", ProfileRun::kMultiSystem);
-  close_input(&file);
-  return failed;
+  return read_system_profile(&file, "listed.P00", run, kDefaultPasswordKey);
+}
+
+ProfileRead read_listed(const std::string& content) {
+  return read_profile(content, ProfileRun::kMultiSystem);
 }
 
 TEST(ReadSystemProfile, ReadsEveryFieldOfAListedSystem) {
-  password_key = kDefaultPasswordKey;
-  ASSERT_FALSE(read_listed(valid_profile()));
-  const SystemProfile& p = system_profile;
+  const ProfileRead read = read_listed(valid_profile());
+  ASSERT_TRUE(read.fault.ok());
+  const SystemProfile& p = read.profile;
   EXPECT_EQ(p.extcompany, "ACME");
   EXPECT_EQ(p.extproduct, "VELOTRIX");
   EXPECT_EQ(p.destination, "PRD");
@@ -62,7 +64,6 @@ TEST(ReadSystemProfile, ReadsEveryFieldOfAListedSystem) {
 }
 
 TEST(ReadSystemProfile, ListedSystemFaultsGiveTheFailedMark) {
-  password_key = kDefaultPasswordKey;
   struct Case {
     const char* what;
     std::string content;
@@ -89,19 +90,43 @@ TEST(ReadSystemProfile, ListedSystemFaultsGiveTheFailedMark) {
       {"lower-case label", without("Client.....:") + "\nclient.....: 100\n", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(read_listed(c.content), c.failed) << c.what;
+    EXPECT_EQ(!read_listed(c.content).fault.ok(), c.failed) << c.what;
   }
-  // A later profile starts again from empty fields.
-  read_listed(profile + "\nPassword...: " + wrong + "\n");
-  EXPECT_EQ(system_profile.password, "");
-  EXPECT_EQ(system_profile.user, "MONITOR");
-  read_listed("Hostname...: h1\n");
-  EXPECT_EQ(system_profile.user, "");
-  EXPECT_EQ(system_profile.hostname, "h1");
+  // A password that does not unscramble leaves none, and reading goes on.
+  const ProfileRead read =
+      read_listed(profile + "\nPassword...: " + wrong + "\nClient.....: 200\n");
+  EXPECT_EQ(read.profile.password, "");
+  EXPECT_EQ(read.profile.user, "MONITOR");
+  EXPECT_EQ(read.profile.client, "200");
+}
+
+TEST(ReadSystemProfile, TheFirstFaultIsReported) {
+  std::string wrong = kSecret1Text;
+  wrong[0] = static_cast<char>(('0' ^ kDefaultPasswordKey[0]));
+  const std::string profile = valid_profile();
+  struct Case {
+    std::string content;
+    ProfileRun run;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"User.......: x\nPassword...: " + wrong + "\nPassword...: ab\n", ProfileRun::kSingleSystem,
+       "Error 1005: Wrong Password in Profile listed.P00 found..."},
+      {"Password...: ab\n" + profile, ProfileRun::kSingleSystem,
+       "Error 1004: Invalid Password in Profile listed.P00 found..."},
+      {"Client.....: 100\n", ProfileRun::kSingleSystem,
+       "Error 1006: Username in Profile listed.P00 is missing..."},
+      {"User.......: x\n", ProfileRun::kMultiSystem,
+       "Error 1007: Password in Profile listed.P00 is missing..."},
+      {profile + "\nExtproduct.: \n", ProfileRun::kSingleSystem,
+       "Error 1003: Invalid Parameter(s) at listed.P00 found..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_profile(c.content, c.run).fault.message(), c.message) << c.content;
+  }
 }
 
 TEST(ReadSystemProfile, ValuesAndPiecesOfAListedSystem) {
-  password_key = kDefaultPasswordKey;
   struct Case {
     const char* what;
     std::string line;
@@ -119,8 +144,7 @@ TEST(ReadSystemProfile, ValuesAndPiecesOfAListedSystem) {
       {"199 characters are one piece", std::string(198, 'x') + "Hostname...: h5", ""},
   };
   for (const Case& c : cases) {
-    read_listed(c.line + "\n");
-    EXPECT_EQ(system_profile.hostname, c.hostname) << c.what;
+    EXPECT_EQ(read_listed(c.line + "\n").profile.hostname, c.hostname) << c.what;
   }
 }
 

@@ -2,14 +2,11 @@
 
 #include <string>
 
-#include "output/document.h"
 #include "platform/console.h"
 #include "platform/file.h"
-#include "run/command_line.h"
 
 namespace {
 
-constexpr std::string_view kTraceFile = "Dev_Rfc.Trc";
 constexpr std::size_t kTracePiece = 99;  // characters read at a time, line end included
 
 constexpr std::string_view kErrorHeader = "**** ERROR ";
@@ -36,36 +33,11 @@ bool starts_with(const std::string& line, std::string_view prefix) {
   return holds_at(line, 0, prefix);
 }
 
-// The state of the diagnostic stream: opened at its first line, once.
-enum class StreamState { kNotOpened, kOpen, kNone };
-StreamState stream_state = StreamState::kNotOpened;
-
-// Appends a line to Velotrix.Log. The first line opens the stream: a log
-// above 1 MiB is moved aside first; a log that cannot be written means no
-// stream for the rest of the process. Each line goes out in a single append,
-// so lines of sensors running at the same time do not interleave.
-void write_stream_line(std::string_view line) {
-  if (stream_state == StreamState::kNone) return;
-  if (stream_state == StreamState::kNotOpened) {
-    if (file_size(kLogFile) > kLogLimit) rename_file(kLogFile, kOldLogFile);
-    stream_state = append_file_once(kLogFile, line) ? StreamState::kOpen : StreamState::kNone;
-    return;
-  }
-  append_file_once(kLogFile, line);
-}
-
-bool syslog_requested() {
-  return param_upper.find(",SYSLOG") != std::string::npos;
-}
-
 }  // namespace
 
-void append_trace_error() {
+std::string trace_verdict() {
   InputFile trace;
-  if (!open_input(kTraceFile, &trace)) {
-    output_buffer += " - Look for Trace-File";
-    return;
-  }
+  if (!open_input(kTraceFile, &trace)) return " - Look for Trace-File";
   std::string reason;
   std::string line;
   while (read_line(&trace, kTracePiece, &line)) {
@@ -73,13 +45,8 @@ void append_trace_error() {
     if (starts_with(line, kDetail)) reason = capture_from(line, kDetailReason);
     if (holds_at(line, kArrowAt, kArrow)) reason = capture_from(line, kArrowReason);
   }
-  close_input(&trace);
-  if (reason.empty()) {
-    output_buffer += " - Please Check Trace-File !";
-  } else {
-    output_buffer += " - ";
-    output_buffer += reason;
-  }
+  if (reason.empty()) return " - Please Check Trace-File !";
+  return " - " + reason;
 }
 
 void print_label_line(std::string_view label, int indentation, int width, std::string_view value) {
@@ -95,20 +62,32 @@ void print_label_line(std::string_view label, int indentation, int width, std::s
   write_stdout(line);
 }
 
-void trace_line(long number, std::string_view step, std::string_view detail) {
-  if (!syslog_requested()) return;
-  std::string line = std::to_string(number);
-  line += ' ';
-  line += step;
-  line += ' ';
-  line += detail;
-  line += '\n';
-  write_stream_line(line);
+// Each line goes out in a single append, so lines of sensors running at the
+// same time do not interleave.
+void TraceLog::write(std::string_view line) {
+  if (state_ == State::kNone) return;
+  if (state_ == State::kNotOpened) {
+    if (file_size(kLogFile) > kLogLimit) rename_file(kLogFile, kOldLogFile);
+    state_ = append_file_once(kLogFile, line) ? State::kOpen : State::kNone;
+    return;
+  }
+  append_file_once(kLogFile, line);
 }
 
-void diagnostic_stream_line(std::string_view line) {
-  if (stream_state != StreamState::kOpen) return;
+void TraceLog::line(long number, std::string_view step, std::string_view detail) {
+  if (!requested_) return;
+  std::string text = std::to_string(number);
+  text += ' ';
+  text += step;
+  text += ' ';
+  text += detail;
+  text += '\n';
+  write(text);
+}
+
+void TraceLog::diagnostic_line(std::string_view line) {
+  if (state_ != State::kOpen) return;
   std::string text(line);
   text += '\n';
-  write_stream_line(text);
+  write(text);
 }

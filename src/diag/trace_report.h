@@ -1,23 +1,42 @@
-// Diagnostics: the reason of a failure from the library's trace file, the
-// console label lines, and the ",SYSLOG" diagnostic stream.
+// Diagnostics: the reason of a failure read from the library's trace file,
+// the console label lines, and the ",SYSLOG" diagnostic stream.
 #ifndef VELOTRIX_DIAG_TRACE_REPORT_H_
 #define VELOTRIX_DIAG_TRACE_REPORT_H_
 
 #include <string>
 #include <string_view>
 
-// Appends the trace verdict for "Dev_Rfc.Trc" to output_buffer.
-void append_trace_error();
+// The RFC library's trace file in the working directory.
+inline constexpr std::string_view kTraceFile = "Dev_Rfc.Trc";
+
+// The trace verdict added to a failure text: " - " and the last reason of
+// the trace file, " - Please Check Trace-File !" when it names none, or
+// " - Look for Trace-File" when there is no trace file.
+std::string trace_verdict();
 
 // Writes indentation blanks, the label filled to `width`, " : ", the value, "\n".
 void print_label_line(std::string_view label, int indentation, int width, std::string_view value);
 
-// The diagnostic hook: with ",SYSLOG" in param_upper writes "%d %s %s\n" to
-// Velotrix.Log and flushes it.
-void trace_line(long number, std::string_view step, std::string_view detail);
+// The diagnostic stream Velotrix.Log in the working directory, asked for
+// with ",SYSLOG". It opens at its first line, once: a log above 1 MiB is
+// moved aside first, and a log that cannot be written means no stream for
+// the rest of the process.
+class TraceLog {
+ public:
+  explicit TraceLog(bool requested) : requested_(requested) {}
 
-// Writes a line to the diagnostic stream when it is open (the error handler's
-// "* Pgrm aborted...").
-void diagnostic_stream_line(std::string_view line);
+  // With ",SYSLOG": writes "<number> <step> <detail>\n".
+  void line(long number, std::string_view step, std::string_view detail);
+
+  // Writes a line when the stream is open (the error handler's "* Pgrm aborted...").
+  void diagnostic_line(std::string_view line);
+
+ private:
+  enum class State { kNotOpened, kOpen, kNone };
+  void write(std::string_view line);
+
+  bool requested_;
+  State state_ = State::kNotOpened;
+};
 
 #endif  // VELOTRIX_DIAG_TRACE_REPORT_H_

@@ -7,9 +7,7 @@
 
 #include <string>
 
-#include "output/document.h"
 #include "platform/file.h"
-#include "run/command_line.h"
 
 namespace {
 
@@ -24,13 +22,8 @@ class InWorkingDirectory : public ::testing::Test {
     std::string pattern = testing::TempDir() + "trace_report_XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     ASSERT_EQ(chdir(pattern.c_str()), 0);
-    output_buffer.clear();
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
-    output_buffer.clear();
-    param_upper.clear();
-  }
+  void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
 
  private:
   std::string previous_;
@@ -75,9 +68,7 @@ TEST_F(TraceVerdict, LastReasonAfterTheLastHeaderDecides) {
   };
   for (const VerdictCase& c : cases) {
     ASSERT_TRUE(write_file("Dev_Rfc.Trc", c.trace));
-    output_buffer = "Error 1014: RFC-Failure raised !";
-    append_trace_error();
-    EXPECT_EQ(output_buffer, std::string("Error 1014: RFC-Failure raised !") + c.verdict) << c.what;
+    EXPECT_EQ(trace_verdict(), c.verdict) << c.what;
   }
 }
 
@@ -86,25 +77,17 @@ TEST_F(TraceVerdict, LongLinesAreReadInPiecesOf99Characters) {
   // line that matches nothing, so the 87 characters stay captured.
   const std::string reason(87, 'r');
   ASSERT_TRUE(write_file("Dev_Rfc.Trc", "ERROR       " + reason + "tail\n"));
-  append_trace_error();
-  EXPECT_EQ(output_buffer, " - " + reason);
+  EXPECT_EQ(trace_verdict(), " - " + reason);
 
   // The continuation of a long line is a line of its own and may match.
-  output_buffer.clear();
   ASSERT_TRUE(write_file("Dev_Rfc.Trc", "ERROR       " + reason + "ERROR       next\n"));
-  append_trace_error();
-  EXPECT_EQ(output_buffer, " - next");
+  EXPECT_EQ(trace_verdict(), " - next");
 }
 
 TEST_F(TraceVerdict, MissingOrUnreadableTraceFile) {
-  output_buffer = "Error 1014: RFC-Failure raised !";
-  append_trace_error();
-  EXPECT_EQ(output_buffer, "Error 1014: RFC-Failure raised ! - Look for Trace-File");
-
+  EXPECT_EQ(trace_verdict(), " - Look for Trace-File");
   ASSERT_EQ(mkdir("Dev_Rfc.Trc", 0755), 0);
-  output_buffer = "x";
-  append_trace_error();
-  EXPECT_EQ(output_buffer, "x - Look for Trace-File");
+  EXPECT_EQ(trace_verdict(), " - Look for Trace-File");
 }
 
 TEST(PrintLabelLine, FillsTheLabelToItsWidth) {
@@ -132,22 +115,20 @@ TEST(PrintLabelLine, FillsTheLabelToItsWidth) {
 
 using DiagnosticStream = InWorkingDirectory;
 
-// The stream is opened once per process, so one test covers its life.
 TEST_F(DiagnosticStream, OpensAtItsFirstLineAndMovesALargeLogAside) {
-  param_upper = "PERCENT";
-  trace_line(0, "program started", "velotrix");
+  TraceLog unrequested(false);
+  unrequested.line(0, "program started", "velotrix");
   EXPECT_EQ(file_size("Velotrix.Log"), -1) << "no stream without ,SYSLOG";
-  param_upper = ",SYSLOG";
-  diagnostic_stream_line("* Pgrm aborted...");
+  TraceLog log(true);
+  log.diagnostic_line("* Pgrm aborted...");
   EXPECT_EQ(file_size("Velotrix.Log"), -1) << "the handler's line opens no stream";
 
   const std::string large(1024 * 1024 + 1, 'x');
   ASSERT_TRUE(write_file("Velotrix.Log", large));
   ASSERT_TRUE(write_file("Velotrix.Log.1", "older"));
-  param_upper = "X,SYSLOG";
-  trace_line(0, "program started", "C:\\velotrix.exe");
-  trace_line(3, "RfcCall called", "");
-  diagnostic_stream_line("* Pgrm aborted...");
+  log.line(0, "program started", "C:\\velotrix.exe");
+  log.line(3, "RfcCall called", "");
+  log.diagnostic_line("* Pgrm aborted...");
 
   std::string content;
   ASSERT_TRUE(read_file("Velotrix.Log", &content));
@@ -157,7 +138,7 @@ TEST_F(DiagnosticStream, OpensAtItsFirstLineAndMovesALargeLogAside) {
 
   // Once open, the stream stays open: no second rotation.
   ASSERT_TRUE(write_file("Velotrix.Log", large));
-  trace_line(1, "RfcOpen called", "");
+  log.line(1, "RfcOpen called", "");
   ASSERT_TRUE(read_file("Velotrix.Log", &content));
   EXPECT_EQ(content, large + "1 RfcOpen called \n");
 }

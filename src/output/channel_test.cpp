@@ -3,101 +3,73 @@
 #include <gtest/gtest.h>
 
 #include "output/document.h"
-#include "run/command_line.h"
 
 namespace {
 
-class ChannelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    channel_count = 0;
-    output_buffer.clear();
-    param_text.clear();
-    param_upper.clear();
-  }
-  void TearDown() override {
-    output_dialect = "EXEXML";
-    param_text.clear();
-    param_upper.clear();
-    output_buffer.clear();
-    channel_count = 0;
-  }
-  void UseParameters(const std::string& text) {
-    param_text = text;
-    param_upper = upper_ascii(text);
-  }
-};
+Document document_in(Dialect dialect, std::optional<int> selected_channel = std::nullopt) {
+  return Document(DocumentForm{dialect, selected_channel});
+}
 
-TEST_F(ChannelTest, RecordsInEveryDialect) {
+TEST(Channel, RecordsInEveryDialect) {
   struct Case {
-    const char* dialect;
+    Dialect dialect;
     const char* unit;
     const char* record;
   };
   const Case cases[] = {
-      {"EXEXML", "PerCent",
+      {Dialect::kExexml, "PerCent",
        "\n<Result><Channel>Usage Dialog</Channel>\n<Unit>Custom</Unit>\n"
        "<CustomUnit>PerCent</CustomUnit>\n<Value>25</Value></Result>\n"},
-      {"Quillon", "", "\n<Result><Channel>Usage Dialog</Channel>\n<Value>25</Value></Result>\n"},
-      {"Plinset", "TimeResponse",
+      {Dialect::kQuillon, "",
+       "\n<Result><Channel>Usage Dialog</Channel>\n<Value>25</Value></Result>\n"},
+      {Dialect::kPlinset, "TimeResponse",
        "\n<Result><Channel>Usage Dialog</Channel>\n<Unit>Custom</Unit>\n"
        "<CustomUnit>TimeResponse</CustomUnit>\n<Value>25</Value></Result>\n"},
-      {"Brackett", "PerCent",
+      {Dialect::kBrackett, "PerCent",
        "\n\nMessage.Usage_Dialog: Usage Dialog (%)\nStatistic.Usage_Dialog: 25"},
-      {"Brackett", "", "\n\nMessage.Usage_Dialog: Usage Dialog (#)\nStatistic.Usage_Dialog: 25"},
-      {"Vestral", "PerCent", "\n> Usage Dialog: 25 %"},
-      {"Vestral", "TimeResponse", "\n> Usage Dialog: 25 mSec"},
-      {"Vestral", "percent", "\n> Usage Dialog: 25 percent"},
+      {Dialect::kBrackett, "",
+       "\n\nMessage.Usage_Dialog: Usage Dialog (#)\nStatistic.Usage_Dialog: 25"},
+      {Dialect::kVestral, "PerCent", "\n> Usage Dialog: 25 %"},
+      {Dialect::kVestral, "TimeResponse", "\n> Usage Dialog: 25 mSec"},
+      {Dialect::kVestral, "percent", "\n> Usage Dialog: 25 percent"},
   };
   for (const Case& c : cases) {
-    output_dialect = c.dialect;
-    output_buffer.clear();
-    channel_count = 0;
-    write_channel("", "Usage Dialog", "25", c.unit);
-    EXPECT_EQ(output_buffer, c.record) << c.dialect << " " << c.unit;
+    Document document = document_in(c.dialect);
+    document.write_channel("", "Usage Dialog", "25", c.unit);
+    EXPECT_EQ(document.text(), c.record) << dialect_name(c.dialect) << " " << c.unit;
   }
 }
 
-TEST_F(ChannelTest, BrackettUsesTheKeyAndStopsAfterTenChannels) {
-  output_dialect = "Brackett";
-  write_channel("PRD.P00", "PRD.P00", "3", "");
-  EXPECT_EQ(output_buffer, "\n\nMessage.PRD_P00: PRD.P00 (#)\nStatistic.PRD_P00: 3");
-  for (int i = 0; i < 9; ++i) write_channel("", "C", "1", "");
-  const std::string after_ten = output_buffer;
-  write_channel("", "Eleventh", "1", "");
-  EXPECT_EQ(output_buffer, after_ten);
-  EXPECT_EQ(channel_count, 11u);
+TEST(Channel, BrackettUsesTheKeyAndStopsAfterTenChannels) {
+  Document document = document_in(Dialect::kBrackett);
+  document.write_channel("PRD.P00", "PRD.P00", "3", "");
+  EXPECT_EQ(document.text(), "\n\nMessage.PRD_P00: PRD.P00 (#)\nStatistic.PRD_P00: 3");
+  // The limit counts the channels of the whole run, across taken texts.
+  document.take();
+  for (int i = 0; i < 9; ++i) document.write_channel("", "C", "1", "");
+  const std::string after_ten = document.text();
+  document.write_channel("", "Eleventh", "1", "");
+  EXPECT_EQ(document.text(), after_ten);
+  EXPECT_EQ(document.channel_count(), 11u);
 }
 
-TEST_F(ChannelTest, XmlFormEscapesNamesValuesAndUnits) {
-  write_channel("", "A<B", "1&2", "u>v");
-  EXPECT_EQ(output_buffer,
+TEST(Channel, XmlFormEscapesNamesValuesAndUnits) {
+  Document document = document_in(Dialect::kExexml);
+  document.write_channel("", "A<B", "1&2", "u>v");
+  EXPECT_EQ(document.text(),
             "\n<Result><Channel>A&lt;B</Channel>\n<Unit>Custom</Unit>\n"
             "<CustomUnit>u&gt;v</CustomUnit>\n<Value>1&amp;2</Value></Result>\n");
 }
 
-TEST_F(ChannelTest, VestralSelectionWritesOnlyTheNamedChannel) {
-  output_dialect = "Vestral";
-  UseParameters("ch=2");
-  write_channel("", "One", "11", "");
-  write_channel("", "Two", "22", "");
-  write_channel("", "Three", "33", "");
-  EXPECT_EQ(output_buffer, "22");
-}
-
-TEST(SelectedChannel, ReadsAtMostThreeCharactersBeforeAComma) {
-  struct Case {
-    const char* text;
-    int number;
-  };
-  const Case cases[] = {
-      {"CH=2", 2},   {"CH=0", 0},       {"CH=X", 0},     {"CH=,", 0},     {"CH=", 0},
-      {"CH=1234", 123}, {"CH=12,Y", 12}, {"x ch= 7", 7}, {"CH=-1", -1},   {"CH=+5", 5},
-      {"no keyword", -1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(selected_channel(c.text, upper_ascii(c.text)), c.number) << c.text;
-  }
+TEST(Channel, VestralSelectionWritesOnlyTheNamedChannel) {
+  Document document = document_in(Dialect::kVestral, 2);
+  document.write_channel("", "One", "11", "");
+  document.write_channel("", "Two", "22", "");
+  document.write_channel("", "Three", "33", "");
+  EXPECT_EQ(document.text(), "22");
+  Document none = document_in(Dialect::kVestral, -1);
+  none.write_channel("", "One", "11", "");
+  EXPECT_EQ(none.text(), "");
 }
 
 TEST(StatisticKey, ReplacesSeparatorsAndTheFirstDot) {

@@ -1,43 +1,14 @@
 #include "output/document.h"
 
-#include <array>
+#include <utility>
 
-#include "run/command_line.h"
-
-std::string output_buffer;
-std::string output_dialect = "EXEXML";
+#include "output/channel.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kDialects = {"EXEXML", "Quillon", "Brackett", "Vestral",
-                                                       "Plinset"};
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool is_line_dialect() { return output_dialect == "Brackett" || output_dialect == "Vestral"; }
+constexpr unsigned kBrackettChannelLimit = 10;
 
 }  // namespace
-
-std::string dialect_named(std::string_view value) {
-  for (const std::string_view name : kDialects) {
-    if (same_ignoring_case(name, value)) return std::string(name);
-  }
-  return {};
-}
-
-bool xml_dialect() {
-  return output_dialect == "EXEXML" || output_dialect == "Quillon" || output_dialect == "Plinset";
-}
 
 std::string xml_text(std::string_view text) {
   std::string safe;
@@ -59,42 +30,75 @@ std::string xml_text(std::string_view text) {
   return safe;
 }
 
-void append_text(std::string_view text) {
-  if (xml_dialect()) {
-    output_buffer += xml_text(text);
+std::string error_document(std::string_view message) {
+  std::string document = "<Prtg>";
+  document += "\n<Error>1</Error>";
+  document += "\n<Text>";
+  document += xml_text(message);
+  document += "</Text>";
+  document += "\n</Prtg>\n";
+  return document;
+}
+
+void Document::header() {
+  if (is_xml_dialect(form_.dialect)) {
+    text_ = "\n<Prtg>\n";
   } else {
-    output_buffer += text;
+    text_.clear();
   }
 }
 
-void build_error_document(std::string_view message) {
-  // The error document always has the monitor's XML form, whatever the dialect.
-  output_buffer = "<Prtg>";
-  output_buffer += "\n<Error>1</Error>";
-  output_buffer += "\n<Text>";
-  output_buffer += xml_text(message);
-  output_buffer += "</Text>";
-  output_buffer += "\n</Prtg>\n";
+void Document::text_open() {
+  text_ += is_xml_dialect(form_.dialect) ? "\n<Text>" : "\n# ";
 }
 
-void doc_header() {
-  if (is_line_dialect()) {
-    output_buffer.clear();
-  } else {
-    output_buffer = "\n<Prtg>\n";
-  }
-}
-
-void doc_text_open() { output_buffer += is_line_dialect() ? "\n# " : "\n<Text>"; }
-
-void doc_text_close() {
-  if (output_dialect == "Brackett") return;
-  if (output_dialect == "Vestral") {
+void Document::text_close() {
+  if (form_.dialect == Dialect::kBrackett) return;
+  if (form_.dialect == Dialect::kVestral) {
     // With a channel selection only the selected value (and the footer) is printed.
-    if (param_upper.find("CH=") != std::string::npos) output_buffer.clear();
+    if (form_.selected_channel) text_.clear();
     return;
   }
-  output_buffer += "</Text>\n";
+  text_ += "</Text>\n";
 }
 
-void doc_footer() { output_buffer += is_line_dialect() ? "\n" : "\n</Prtg>\n"; }
+void Document::footer() {
+  text_ += is_xml_dialect(form_.dialect) ? "\n</Prtg>\n" : "\n";
+}
+
+void Document::append_text(std::string_view text) {
+  if (is_xml_dialect(form_.dialect)) {
+    text_ += xml_text(text);
+  } else {
+    text_ += text;
+  }
+}
+
+void Document::write_channel(std::string_view key, std::string_view name, std::string_view value,
+                             std::string_view unit) {
+  ++channel_count_;
+  switch (form_.dialect) {
+    case Dialect::kBrackett:
+      if (channel_count_ <= kBrackettChannelLimit) {
+        text_ += brackett_channel_record(key, name, value, unit);
+      }
+      return;
+    case Dialect::kVestral:
+      if (!form_.selected_channel) {
+        text_ += vestral_channel_record(name, value, unit);
+      } else if (*form_.selected_channel >= 0 &&
+                 static_cast<unsigned>(*form_.selected_channel) == channel_count_) {
+        text_ += value;
+      }
+      return;
+    case Dialect::kExexml:
+    case Dialect::kQuillon:
+    case Dialect::kPlinset:
+      text_ += xml_channel_record(name, value, unit);
+      return;
+  }
+}
+
+std::string Document::take() {
+  return std::exchange(text_, std::string());
+}

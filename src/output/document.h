@@ -1,35 +1,59 @@
-// The one output buffer, the run-wide output dialect, the four pieces that
-// frame a document in each dialect, and the error document.
+// The document under construction: the frame of each dialect, its text
+// line, its channels, and the error document the monitor reads on failure.
 #ifndef VELOTRIX_OUTPUT_DOCUMENT_H_
 #define VELOTRIX_OUTPUT_DOCUMENT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-extern std::string output_buffer;
-// One of "EXEXML", "Quillon", "Brackett", "Vestral", "Plinset".
-extern std::string output_dialect;
+#include "output/dialect.h"
 
-// The dialect named by `value` in any case, or empty when it names none.
-std::string dialect_named(std::string_view value);
+// How a run's documents are written: the dialect, and the channel number
+// after "CH=" when the parameters hold that keyword (a negative number
+// selects no channel).
+struct DocumentForm {
+  Dialect dialect = Dialect::kExexml;
+  std::optional<int> selected_channel;
+};
 
-// True for the three dialects that write the monitor's XML.
-bool xml_dialect();
+class Document {
+ public:
+  explicit Document(const DocumentForm& form) : form_(form) {}
+
+  void header();      // replaces the text with the dialect's header
+  void text_open();   // the opening of the text element
+  void text_close();  // its closing (Vestral with "CH=": empties the text)
+  void footer();      // the dialect's footer
+
+  // A variable text: escaped in the XML dialects, unchanged in the others.
+  void append_text(std::string_view text);
+  // A text of the sensor's own, as it stands.
+  void append_fixed(std::string_view text) { text_ += text; }
+
+  // Appends one channel's record in the dialect's form, or nothing: Brackett
+  // stops after ten channels, Vestral with "CH=" writes only the value of
+  // the selected channel. `key` may be empty; the name then serves as key.
+  void write_channel(std::string_view key, std::string_view name, std::string_view value,
+                     std::string_view unit);
+
+  const std::string& text() const { return text_; }
+  // The text so far; the document keeps its channel count and starts empty.
+  std::string take();
+
+  unsigned channel_count() const { return channel_count_; }
+
+ private:
+  DocumentForm form_;
+  std::string text_;
+  unsigned channel_count_ = 0;  // channels written so far, dropped ones included
+};
 
 // A variable text made safe for an XML document: "&", "<" and ">" as
 // entities, each control byte but TAB as "?". 8-bit bytes pass unchanged.
 std::string xml_text(std::string_view text);
 
-// Appends a variable text to the buffer: escaped in the XML dialects,
-// unchanged in the line dialects.
-void append_text(std::string_view text);
-
-// Replaces the buffer with the error document for `message`.
-void build_error_document(std::string_view message);
-
-void doc_header();      // replaces the buffer with the dialect's header
-void doc_text_open();   // appends the opening of the text element
-void doc_text_close();  // appends its closing (Vestral with "CH=": empties the buffer)
-void doc_footer();      // appends the dialect's footer
+// The error document for `message`: always the monitor's XML form.
+std::string error_document(std::string_view message);
 
 #endif  // VELOTRIX_OUTPUT_DOCUMENT_H_

@@ -2,87 +2,71 @@
 
 #include <gtest/gtest.h>
 
-#include "run/command_line.h"
-
 namespace {
 
 struct DialectCase {
-  const char* dialect;
+  Dialect dialect;
   const char* document;  // header, text "T", footer
 };
 
-class DocumentTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    output_dialect = "EXEXML";
-    param_upper.clear();
-    output_buffer.clear();
-  }
-};
-
-TEST_F(DocumentTest, FramesEachDialect) {
+TEST(Document, FramesEachDialect) {
   const DialectCase cases[] = {
-      {"EXEXML", "\n<Prtg>\n\n<Text>T</Text>\n\n</Prtg>\n"},
-      {"Quillon", "\n<Prtg>\n\n<Text>T</Text>\n\n</Prtg>\n"},
-      {"Plinset", "\n<Prtg>\n\n<Text>T</Text>\n\n</Prtg>\n"},
-      {"Brackett", "\n# T\n"},
-      {"Vestral", "\n# T\n"},
+      {Dialect::kExexml, "\n<Prtg>\n\n<Text>T</Text>\n\n</Prtg>\n"},
+      {Dialect::kQuillon, "\n<Prtg>\n\n<Text>T</Text>\n\n</Prtg>\n"},
+      {Dialect::kPlinset, "\n<Prtg>\n\n<Text>T</Text>\n\n</Prtg>\n"},
+      {Dialect::kBrackett, "\n# T\n"},
+      {Dialect::kVestral, "\n# T\n"},
   };
   for (const DialectCase& c : cases) {
-    output_dialect = c.dialect;
-    output_buffer = "left over";
-    doc_header();
-    doc_text_open();
-    append_text("T");
-    doc_text_close();
-    doc_footer();
-    EXPECT_EQ(output_buffer, c.document) << c.dialect;
+    Document document(DocumentForm{c.dialect, std::nullopt});
+    document.append_fixed("left over");
+    document.header();
+    document.text_open();
+    document.append_text("T");
+    document.text_close();
+    document.footer();
+    EXPECT_EQ(document.text(), c.document) << dialect_name(c.dialect);
   }
 }
 
-TEST_F(DocumentTest, VestralChannelSelectionDiscardsHeaderAndText) {
-  output_dialect = "Vestral";
-  param_upper = "X CH=2";
-  doc_header();
-  doc_text_open();
-  append_text("text");
-  doc_text_close();
-  doc_footer();
-  EXPECT_EQ(output_buffer, "\n");
+TEST(Document, VestralChannelSelectionDiscardsHeaderAndText) {
+  Document document(DocumentForm{Dialect::kVestral, 2});
+  document.header();
+  document.text_open();
+  document.append_text("text");
+  document.text_close();
+  document.footer();
+  EXPECT_EQ(document.text(), "\n");
 }
 
-TEST_F(DocumentTest, ErrorDocumentHasTheMonitorsFormInEveryDialect) {
-  for (const char* dialect : {"EXEXML", "Brackett", "Vestral"}) {
-    output_dialect = dialect;
-    output_buffer = "old";
-    build_error_document("Error 1011: RFC-Open for PRD failed !");
-    EXPECT_EQ(output_buffer,
-              "<Prtg>\n<Error>1</Error>\n<Text>Error 1011: RFC-Open for PRD failed !</Text>\n"
-              "</Prtg>\n");
-  }
-  build_error_document("");
-  EXPECT_EQ(output_buffer, "<Prtg>\n<Error>1</Error>\n<Text></Text>\n</Prtg>\n");
+TEST(Document, ErrorDocumentHasTheMonitorsForm) {
+  EXPECT_EQ(error_document("Error 1011: RFC-Open for PRD failed !"),
+            "<Prtg>\n<Error>1</Error>\n<Text>Error 1011: RFC-Open for PRD failed !</Text>\n"
+            "</Prtg>\n");
+  EXPECT_EQ(error_document(""), "<Prtg>\n<Error>1</Error>\n<Text></Text>\n</Prtg>\n");
 }
 
-TEST_F(DocumentTest, VariableTextCannotBreakTheXml) {
-  build_error_document("a<b>&c\r\n\x01\x7f\td\xe4");
-  EXPECT_EQ(output_buffer,
+TEST(Document, VariableTextCannotBreakTheXml) {
+  EXPECT_EQ(error_document("a<b>&c\r\n\x01\x7f\td\xe4"),
             "<Prtg>\n<Error>1</Error>\n<Text>a&lt;b&gt;&amp;c????\td\xe4</Text>\n</Prtg>\n");
-  output_dialect = "Brackett";
-  output_buffer.clear();
-  append_text("a<b&");
-  EXPECT_EQ(output_buffer, "a<b&");
+  Document lines(DocumentForm{Dialect::kBrackett, std::nullopt});
+  lines.append_text("a<b&");
+  EXPECT_EQ(lines.text(), "a<b&");
 }
 
 TEST(DialectNamed, AcceptsTheFiveNamesInAnyCase) {
-  EXPECT_EQ(dialect_named("exexml"), "EXEXML");
-  EXPECT_EQ(dialect_named("BRACKETT"), "Brackett");
-  EXPECT_EQ(dialect_named("vEsTrAl"), "Vestral");
-  EXPECT_EQ(dialect_named("Quillon"), "Quillon");
-  EXPECT_EQ(dialect_named("plinset"), "Plinset");
-  EXPECT_EQ(dialect_named(""), "");
-  EXPECT_EQ(dialect_named("EXEXM"), "");
-  EXPECT_EQ(dialect_named("EXEXMLX"), "");
+  EXPECT_EQ(dialect_named("exexml"), Dialect::kExexml);
+  EXPECT_EQ(dialect_named("BRACKETT"), Dialect::kBrackett);
+  EXPECT_EQ(dialect_named("vEsTrAl"), Dialect::kVestral);
+  EXPECT_EQ(dialect_named("Quillon"), Dialect::kQuillon);
+  EXPECT_EQ(dialect_named("plinset"), Dialect::kPlinset);
+  EXPECT_EQ(dialect_named(""), std::nullopt);
+  EXPECT_EQ(dialect_named("EXEXM"), std::nullopt);
+  EXPECT_EQ(dialect_named("EXEXMLX"), std::nullopt);
+  for (const Dialect d : {Dialect::kExexml, Dialect::kQuillon, Dialect::kBrackett,
+                          Dialect::kVestral, Dialect::kPlinset}) {
+    EXPECT_EQ(dialect_named(dialect_name(d)), d);
+  }
 }
 
 }  // namespace

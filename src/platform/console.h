@@ -9,15 +9,8 @@
 // Writes the text to standard output as it stands.
 void write_stdout(std::string_view text);
 
-// Flushes standard output and ends the process with `status`.
+// Flushes standard output and ends the process with `status`. Called by
+// main, and by the RFC library's error callback, which cannot return.
 [[noreturn]] void end_process(int status);
-
-#ifdef VELOTRIX_FUZZ_BUILD
-// Fuzz builds only: a hook that end_process() calls after flushing, in place
-// of ending the process, so that a fuzz target can take a reader's end of the
-// run as one outcome of its input. The hook must not return (it throws).
-using EndProcessHook = void (*)(int status);
-void set_end_process_hook(EndProcessHook hook);
-#endif
 
 #endif  // VELOTRIX_PLATFORM_CONSOLE_H_

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 std::string host_path(std::string_view windows_path) {
 #ifdef _WIN32
@@ -54,35 +55,42 @@ bool is_regular_file(std::FILE* f) {
 
 }  // namespace
 
-bool open_input(std::string_view windows_path, InputFile* file) {
-  file->handle = nullptr;
-  std::FILE* f = std::fopen(host_path(windows_path).c_str(), "rb");
-  if (f == nullptr) return false;
-  if (!is_regular_file(f)) {
-    std::fclose(f);
-    return false;
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    stream_ = other.stream_;
+    other.stream_ = nullptr;
   }
-  file->handle = f;
-  return true;
+  return *this;
 }
 
-void close_input(InputFile* file) {
-  if (file->handle != nullptr) std::fclose(file->handle);
-  file->handle = nullptr;
+bool InputFile::failed() const {
+  return stream_ != nullptr && std::ferror(stream_) != 0;
+}
+
+void InputFile::close() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+}
+
+bool open_input(std::string_view windows_path, InputFile* file) {
+  file->close();
+  InputFile opened(std::fopen(host_path(windows_path).c_str(), "rb"));
+  if (!opened.is_open() || !is_regular_file(opened.stream())) return false;
+  *file = std::move(opened);
+  return true;
 }
 
 bool file_exists(std::string_view windows_path) {
   InputFile file;
-  if (!open_input(windows_path, &file)) return false;
-  close_input(&file);
-  return true;
+  return open_input(windows_path, &file);
 }
 
 bool read_piece(InputFile* file, std::size_t max_chars, std::string* piece) {
   piece->clear();
-  if (file->handle == nullptr) return false;
+  if (!file->is_open()) return false;
   while (piece->size() < max_chars) {
-    const int c = std::getc(file->handle);
+    const int c = std::getc(file->stream());
     if (c == EOF) break;
     piece->push_back(static_cast<char>(c));
     if (c == '\n') break;
@@ -105,22 +113,19 @@ bool read_line(InputFile* file, std::size_t max_chars, std::string* line) {
 
 bool read_rest(InputFile* file, std::string* content) {
   content->clear();
-  if (file->handle == nullptr) return false;
+  if (!file->is_open()) return false;
   char buffer[4096];
   for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file->handle);
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file->stream());
     content->append(buffer, n);
     if (n < sizeof buffer) break;
   }
-  return std::ferror(file->handle) == 0;
+  return !file->failed();
 }
 
 bool read_file(std::string_view windows_path, std::string* content) {
   InputFile file;
-  if (!open_input(windows_path, &file)) return false;
-  const bool ok = read_rest(&file, content);
-  close_input(&file);
-  return ok;
+  return open_input(windows_path, &file) && read_rest(&file, content);
 }
 
 bool write_file(std::string_view windows_path, std::string_view content) {
@@ -141,10 +146,10 @@ std::string temporary_name_beside(const std::string& path) {
 #else
   const unsigned long pid = static_cast<unsigned long>(getpid());
 #endif
-  const auto ticks = static_cast<unsigned long long>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  return path + ".tmp" + std::to_string(pid) + "_" + std::to_string(ticks % 1000000007ULL) +
-         "_" + std::to_string(counter++);
+  const auto ticks =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return path + ".tmp" + std::to_string(pid) + "_" + std::to_string(ticks % 1000000007ULL) + "_" +
+         std::to_string(counter++);
 }
 
 }  // namespace
@@ -161,8 +166,7 @@ bool replace_file_atomically(std::string_view windows_path, std::string_view con
     return false;
   }
 #ifdef _WIN32
-  const bool renamed =
-      MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  const bool renamed = MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
   const bool renamed = std::rename(temp.c_str(), target.c_str()) == 0;
 #endif
@@ -173,12 +177,13 @@ bool replace_file_atomically(std::string_view windows_path, std::string_view con
 bool append_file_once(std::string_view windows_path, std::string_view content) {
   const std::string path = host_path(windows_path);
 #ifdef _WIN32
-  HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                         FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const BOOL ok = WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written,
-                            nullptr);
+  const BOOL ok =
+      WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
   CloseHandle(h);
   return ok && written == content.size();
 #else

@@ -14,15 +14,31 @@
 // The host's name for a Windows path (the identity on Windows).
 std::string host_path(std::string_view windows_path);
 
-// A file open for reading. `handle` is null when nothing is open.
-struct InputFile {
-  std::FILE* handle = nullptr;
+// A file open for reading, closed when the value goes out of scope.
+class InputFile {
+ public:
+  InputFile() = default;
+  // Takes over an open stream (null: nothing open).
+  explicit InputFile(std::FILE* stream) : stream_(stream) {}
+  ~InputFile() { close(); }
+  InputFile(InputFile&& other) noexcept : stream_(other.stream_) { other.stream_ = nullptr; }
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool is_open() const { return stream_ != nullptr; }
+  // True when a read from the file failed.
+  bool failed() const;
+  void close();
+  std::FILE* stream() const { return stream_; }
+
+ private:
+  std::FILE* stream_ = nullptr;
 };
 
 // Opens a regular file for reading. A directory, or a file that cannot be
 // opened, fails and leaves `file` closed.
 bool open_input(std::string_view windows_path, InputFile* file);
-void close_input(InputFile* file);
 
 // True when open_input() would succeed; the file is closed again at once.
 bool file_exists(std::string_view windows_path);

@@ -32,7 +32,6 @@ std::vector<std::string> lines_of(const std::string& content, std::size_t max_ch
   std::vector<std::string> lines;
   std::string line;
   while (read_line(&file, max_chars, &line)) lines.push_back(line);
-  close_input(&file);
   return lines;
 }
 
@@ -44,14 +43,18 @@ TEST(ReadLine, HandlesLineEndsNulBytesAndLongLines) {
   EXPECT_EQ(lines_of("abcdef\n", 4), (Lines{"abcd", "ef"}));
   EXPECT_EQ(lines_of("abcd\n", 4), (Lines{"abcd", ""}));
   EXPECT_EQ(lines_of("abc\n", 4), (Lines{"abc"}));
-  EXPECT_EQ(lines_of("\x1a" "a\n", 99), (Lines{"\x1a" "a"}));
+  EXPECT_EQ(lines_of("\x1a"
+                     "a\n",
+                     99),
+            (Lines{"\x1a"
+                   "a"}));
   EXPECT_EQ(lines_of("", 99), Lines{});
 }
 
 TEST(Files, DirectoriesDoNotOpen) {
   InputFile file;
   EXPECT_FALSE(open_input(testing::TempDir(), &file));
-  EXPECT_EQ(file.handle, nullptr);
+  EXPECT_FALSE(file.is_open());
   EXPECT_FALSE(file_exists(testing::TempDir() + "no-such-file"));
 }
 

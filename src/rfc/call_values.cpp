@@ -2,7 +2,13 @@
 
 #include <cstring>
 
-#include "diag/trace_report.h"
+namespace {
+
+unsigned name_length(const char* name) {
+  return static_cast<unsigned>(std::strlen(name));
+}
+
+}  // namespace
 
 std::string blank_filled(std::string_view value, std::size_t width) {
   std::string filled(value.substr(0, width));
@@ -17,28 +23,32 @@ std::string blank_padded(std::string_view value, std::size_t width) {
 }
 
 RfcParameter char_parameter(const char* name, std::string* buffer) {
-  return {name, static_cast<unsigned>(std::strlen(name)), kRfcTypeChar,
-          static_cast<unsigned>(buffer->size()), buffer->data()};
+  return {name, name_length(name), kRfcTypeChar, static_cast<unsigned>(buffer->size()),
+          buffer->data()};
+}
+
+RfcParameter integer_parameter(const char* name, std::int32_t* value) {
+  return {name, name_length(name), kRfcTypeInteger, sizeof *value, value};
 }
 
 RfcTable table_entry(const char* name, RfcTypeHandle row_type, ItHandle table) {
-  return {name, static_cast<unsigned>(std::strlen(name)), row_type, table};
+  return {name, name_length(name), row_type, table};
 }
 
-std::string exception_name(const char* exception) {
-  return exception != nullptr ? std::string(exception) : std::string();
-}
-
-int call_function_module(RfcHandle handle, const char* function, const RfcParameter* exporting,
-                         const RfcParameter* importing, const RfcTable* tables,
-                         std::string* exception) {
-  int code = RfcCall(handle, function, exporting, tables);
-  trace_line(static_cast<long>(handle), "RfcCall called", "");
-  if (code != kRfcOk) return code;
+CallOutcome call_function_module(RfcHandle handle, TraceLog* log, const char* function,
+                                 const RfcParameter* exporting, const RfcParameter* importing,
+                                 const RfcTable* tables) {
+  CallOutcome outcome;
+  outcome.call_code = RfcCall(handle, function, exporting, tables);
+  log->line(static_cast<long>(handle), "RfcCall called", "");
+  if (outcome.call_code != kRfcOk) return outcome;
 
   char* raised = nullptr;
-  code = RfcReceive(handle, importing, tables, &raised);
-  trace_line(static_cast<long>(handle), "RfcReceive called", "");
-  if (code == kRfcException || code == kRfcSystemException) *exception = exception_name(raised);
-  return code;
+  outcome.receive_code = RfcReceive(handle, importing, tables, &raised);
+  log->line(static_cast<long>(handle), "RfcReceive called", "");
+  if ((outcome.receive_code == kRfcException || outcome.receive_code == kRfcSystemException) &&
+      raised != nullptr) {
+    outcome.exception = raised;
+  }
+  return outcome;
 }

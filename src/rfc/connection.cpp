@@ -1,15 +1,12 @@
 #include "rfc/connection.h"
 
-#include <climits>
 #include <string>
 #include <string_view>
 
-#include "config/system_profile.h"
-#include "diag/trace_report.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "rfc/call_values.h"
-#include "run/command_line.h"
 
 namespace {
 
@@ -20,49 +17,37 @@ constexpr std::string_view kDestinationFilePrefix = "SapRfc.";
 constexpr std::string_view kLibraryDestinationFile = "SapRfc.ini";
 
 // The working copies of the profile's connection fields (the two external
-// names ride along unused). They live for the whole process because the
-// records below point into them while a connection is open.
-SystemProfile copies;
-ConnectionOptions connection_options;
-GatewayOptions gateway_options;
-ServerOptions server_options = {nullptr, 0, nullptr, nullptr};
+// names ride along unused) and the option records that point into them
+// while the connection is opened.
+struct OpenRequest {
+  SystemProfile copies;
+  ConnectionOptions connection_options{};
+  GatewayOptions gateway_options{};
+  ServerOptions server_options{};
+};
 
 const char* text_or_null(const std::string& text) {
   return text.empty() ? nullptr : text.c_str();
 }
 
-// The decimal value of the leading digits (after blanks and a sign), as
-// atoi reads it; a value beyond the range of int stops at its limit.
-int decimal_value(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX) value = INT_MAX;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
-
-void take_working_copies() {
-  copies = system_profile;
-
+SystemProfile working_copies(const SystemProfile& profile, const Parameters& parameters) {
+  SystemProfile copies = profile;
   // ",HOST=" and ",NO=" only clear their copy: no value is taken from the
   // parameters, so nobody who edits a sensor's parameters can direct a
   // profile's password to a host of their choosing.
-  if (param_upper.find(",HOST=") != std::string::npos) copies.hostname.clear();
-  if (param_upper.find(",NO=") != std::string::npos) copies.sysnr.clear();
+  if (parameters.clear_host) copies.hostname.clear();
+  if (parameters.clear_sysnr) copies.sysnr.clear();
 
   copies.user = blank_padded(copies.user, kUserWidth);
   copies.password = blank_padded(copies.password, kPasswordWidth);
+  return copies;
 }
 
-void fill_connection_options() {
+void fill_connection_options(OpenRequest* request, CarriedSystemNumber* system_number) {
+  const SystemProfile& copies = request->copies;
+  ConnectionOptions& connection_options = request->connection_options;
+  GatewayOptions& gateway_options = request->gateway_options;
+  ServerOptions& server_options = request->server_options;
   connection_options.destination = copies.destination.c_str();
   connection_options.client = copies.client.c_str();
   connection_options.user = copies.user.c_str();
@@ -79,7 +64,8 @@ void fill_connection_options() {
   }
   server_options.host_name = text_or_null(copies.hostname);
   // An empty system number keeps the one of the last connection.
-  if (!copies.sysnr.empty()) server_options.system_number = decimal_value(copies.sysnr);
+  if (!copies.sysnr.empty()) system_number->value = decimal_value(copies.sysnr);
+  server_options.system_number = system_number->value;
   server_options.gateway_host = text_or_null(copies.gwhost);
   server_options.gateway_service = text_or_null(copies.gwservice);
   connection_options.mode = kRfcModeServer;
@@ -88,15 +74,15 @@ void fill_connection_options() {
 
 // The connect string naming the destination of SapRfc.ini, from the
 // profile's own fields (neither padded nor overridden).
-std::string connect_string() {
+std::string connect_string(const SystemProfile& profile) {
   std::string text = "CLIENT=";
-  text += system_profile.client;
+  text += profile.client;
   text += " USER=";
-  text += system_profile.user;
+  text += profile.user;
   text += " PASSWD=";
-  text += system_profile.password;
+  text += profile.password;
   text += " LANG=D DEST=";
-  text += system_profile.destination;
+  text += profile.destination;
   return text;
 }
 
@@ -108,7 +94,7 @@ std::string connect_string() {
 bool install_destination_file(InputFile* destination_file) {
   std::string content;
   const bool read = read_rest(destination_file, &content);
-  close_input(destination_file);
+  destination_file->close();
   if (!read) return false;
   std::string installed;
   if (read_file(kLibraryDestinationFile, &installed) && installed == content) return true;
@@ -117,25 +103,41 @@ bool install_destination_file(InputFile* destination_file) {
 
 }  // namespace
 
-RfcHandle open_rfc_connection() {
-  take_working_copies();
-  fill_connection_options();
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = 0;
+  }
+  return *this;
+}
+
+void Connection::close() {
+  if (handle_ == 0) return;
+  RfcClose(handle_);
+  handle_ = 0;
+}
+
+Connection open_rfc_connection(const SystemProfile& profile, const Parameters& parameters,
+                               CarriedSystemNumber* system_number, TraceLog* log) {
+  OpenRequest request;
+  request.copies = working_copies(profile, parameters);
+  fill_connection_options(&request, system_number);
 
   InputFile destination_file;
-  const std::string destination_path =
-      std::string(kDestinationFilePrefix) + system_profile.destination;
+  const std::string destination_path = std::string(kDestinationFilePrefix) + profile.destination;
   if (!open_input(destination_path, &destination_file)) {
-    const RfcHandle handle = RfcOpen(&connection_options);
-    trace_line(static_cast<long>(handle), "RfcOpen called", "");
-    return handle;
+    const RfcHandle handle = RfcOpen(&request.connection_options);
+    log->line(static_cast<long>(handle), "RfcOpen called", "");
+    return Connection(handle);
   }
 
-  write_stdout("* SapRfc.Ini.......: " + system_profile.destination + "<\n");
-  if (!install_destination_file(&destination_file)) return 0;
+  write_stdout("* SapRfc.Ini.......: " + profile.destination + "<\n");
+  if (!install_destination_file(&destination_file)) return Connection();
 
-  const std::string connect = connect_string();
+  const std::string connect = connect_string(profile);
   RfcErrorInfo error{};
   const RfcHandle handle = RfcOpenEx(connect.c_str(), &error);
-  trace_line(static_cast<long>(handle), "RfcOpenEx called", "");
-  return handle;
+  log->line(static_cast<long>(handle), "RfcOpenEx called", "");
+  return Connection(handle);
 }

@@ -9,6 +9,10 @@
 
 namespace {
 
+// The library's callback takes no argument of ours, so the handler finds
+// the diagnostic stream here; install_error_handler() sets it.
+TraceLog* handler_log = nullptr;
+
 constexpr int kLabelIndentation = 0;
 constexpr int kLabelWidth = 15;
 
@@ -26,6 +30,12 @@ void print_record_line(std::string_view label, std::string_view value) {
 
 }  // namespace
 
+void install_error_handler(TraceLog* log) {
+  handler_log = log;
+  const RfcEnvironmentRecord environment = {rfc_error_handler, nullptr};
+  RfcEnvironment(&environment);
+}
+
 void rfc_error_handler(const char* operation) {
   write_stdout("RFC error\n");
   print_record_line("operation/code", operation != nullptr ? operation : "");
@@ -41,7 +51,7 @@ void rfc_error_handler(const char* operation) {
 
   RfcClose(0);
   write_stdout("* Programm aborted...\n");
-  diagnostic_stream_line("* Pgrm aborted...");
+  if (handler_log != nullptr) handler_log->diagnostic_line("* Pgrm aborted...");
   // There is no end-of-output file, so its closing line is always written.
   write_stdout("* Error at EoXput-File...\n");
   end_process(1);

@@ -90,13 +90,13 @@ constexpr int kRfcModeGateway = 1;
 
 struct ConnectionOptions {
   const char* destination;
-  int mode;                  // kRfcModeServer or kRfcModeGateway
-  const void* details;       // ServerOptions* or GatewayOptions*, by mode
+  int mode;             // kRfcModeServer or kRfcModeGateway
+  const void* details;  // ServerOptions* or GatewayOptions*, by mode
   const char* client;
   const char* user;
   const char* password;
   const char* language;
-  int trace;                 // always 0
+  int trace;  // always 0
 };
 
 void RfcEnvironment(const RfcEnvironmentRecord* environment);

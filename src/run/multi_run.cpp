@@ -1,7 +1,8 @@
 #include "run/multi_run.h"
 
-#include "config/global_profile.h"
-#include "config/sensor_dir.h"
+#include <string>
+#include <string_view>
+
 #include "config/system_profile.h"
 #include "output/document.h"
 #include "platform/clock.h"
@@ -9,157 +10,149 @@
 #include "platform/file.h"
 #include "rfc/connection.h"
 #include "rfc/error_handler.h"
-#include "rfc/rfc_library.h"
-#include "run/command_line.h"
-#include "run/single_run.h"
+#include "run/status_lines.h"
 #include "usage/usage_report.h"
-#include "xmi/logon.h"
+#include "xmi/session.h"
 #include "xmi/versions.h"
-
-std::string system_label;
-bool item_found = false;
 
 namespace {
 
-unsigned system_count = 0;
-unsigned processed_count = 0;
-unsigned failed_count = 0;
-bool system_failed = false;
+constexpr std::size_t kExtensionLength = 4;
 
-// The parameters as the executing line shows them: colons as blanks, cut
-// before the first " @".
-std::string parameters_shown() {
-  std::string shown = param_text;
-  for (char& c : shown) {
-    if (c == ':') c = ' ';
-  }
-  const std::size_t marker = shown.find(" @");
-  if (marker != std::string::npos) shown.resize(marker);
-  return shown;
-}
+// The systems of the run so far.
+struct Tally {
+  unsigned systems = 0;
+  unsigned processed = 0;
+  unsigned failed = 0;
+};
 
-// Takes the next entry from the front of server_listing: the text before its
+// Takes the next entry from the front of `listing`: the text before its
 // first "#", or the whole rest when it holds none.
-std::string take_entry() {
-  const std::size_t hash = server_listing.find('#');
-  std::string entry = server_listing.substr(0, hash);
-  server_listing.erase(0, hash == std::string::npos ? std::string::npos : hash + 1);
+std::string take_entry(std::string* listing) {
+  const std::size_t hash = listing->find('#');
+  std::string entry = listing->substr(0, hash);
+  listing->erase(0, hash == std::string::npos ? std::string::npos : hash + 1);
   return entry;
 }
 
-std::string label_for(const std::string& entry) {
-  switch (item_mode) {
-    case '2':
+std::string label_for(ItemLabel label, const std::string& entry, const SystemProfile& profile) {
+  switch (label) {
+    case ItemLabel::kAlias:
       // An entry shorter than its four-character extension has no name part.
-      return entry.size() >= 4 ? entry.substr(0, entry.size() - 4) : std::string();
-    case '3':
-      return system_profile.hostname;
-    case '4':
-      return system_profile.destination;
-    default:
-      return entry;
+      return entry.size() >= kExtensionLength ? entry.substr(0, entry.size() - kExtensionLength)
+                                              : std::string();
+    case ItemLabel::kHost:
+      return profile.hostname;
+    case ItemLabel::kDestination:
+      return profile.destination;
+    case ItemLabel::kProfile:
+      break;
   }
+  return entry;
 }
 
-// One remote step: run_status "ERR" before it; still "ERR" after it marks the
-// system as failed.
-void remote_step(int (*step)(RfcHandle)) {
-  if (system_failed) return;
-  run_status = "ERR";
-  step(rfc_handle);
-  if (run_status == "ERR") system_failed = true;
-}
+// One system's visit. Its remote steps run while every earlier one
+// succeeded; a faulty profile still opens and closes its connection.
+class SystemVisit {
+ public:
+  SystemVisit(const Parameters& parameters, const ServerGroup& group, ProcessLifetime* lifetime,
+              Document* document)
+      : parameters_(parameters), group_(group), lifetime_(lifetime), document_(document) {}
 
-int logon_step(RfcHandle handle) {
-  xmi_interface = "XMB";
-  xmi_version = xmb_version;
-  return xmi_logon(handle);
-}
+  // True when the system was processed.
+  bool run(const std::string& entry, const ProfileRead& read) {
+    const SystemProfile& profile = read.profile;
+    TraceLog* log = &lifetime_->trace_log;
+    Connection connection =
+        open_rfc_connection(profile, parameters_, &lifetime_->system_number, log);
+    if (!read.fault.ok() || !connection.is_open()) return false;
+    const RfcHandle handle = connection.handle();
 
-void visit_system(const std::string& entry) {
+    if (!xmi_versions_check(handle, log, &lifetime_->sxmivers_type, &lifetime_->xmb_version).ok()) {
+      return false;
+    }
+    const XmiSession session{"XMB", lifetime_->xmb_version};
+    if (!xmi_logon(handle, log, profile, session).ok()) return false;
+    WpCounts counts{};
+    if (!read_wp_usage(handle, log, &lifetime_->wp_list_types, profile, session, parameters_,
+                       &counts)
+             .ok()) {
+      return false;
+    }
+    write_item_channel(counts, parameters_, group_.item, label_for(group_.label, entry, profile),
+                       document_);
+    write_stdout(document_->take());
+    return xmi_logoff(handle, log, session).ok();
+  }
+
+ private:
+  const Parameters& parameters_;
+  const ServerGroup& group_;
+  ProcessLifetime* lifetime_;
+  Document* document_;
+};
+
+void visit_system(const std::string& entry, const Parameters& parameters,
+                  const SensorLocation& location, const ServerGroup& group,
+                  ProcessLifetime* lifetime, Document* document, Tally* tally) {
   InputFile file;
-  if (!open_input(sensor_dir + entry, &file)) return;  // counted in NoSystems only
+  if (!open_input(location.sensor_dir + entry, &file)) return;  // counted in NoSystems only
+  const ProfileRead read =
+      read_system_profile(&file, entry, ProfileRun::kMultiSystem, location.password_key);
+  file.close();
 
-  system_failed = read_system_profile(&file, entry, ProfileRun::kMultiSystem);
-  close_input(&file);
-  system_label = label_for(entry);
-
-  const std::string started = local_time_hms();
+  const SystemProfile& profile = read.profile;
   std::string system_text;
-  if (verbose_mode) {
-    system_text = "* " + started + " " + entry + ", " + system_profile.hostname + ", " +
-                  system_profile.destination + ", " + system_profile.sysnr + ", " +
-                  system_profile.client;
+  if (parameters.verbose) {
+    system_text = "* " + local_time_hms() + " " + entry + ", " + profile.hostname + ", " +
+                  profile.destination + ", " + profile.sysnr + ", " + profile.client;
   }
-
-  rfc_env.error_handler = rfc_error_handler;
-  rfc_env.allocator = nullptr;
-  RfcEnvironment(&rfc_env);
-  output_buffer.clear();
-  run_status = "ERR";
-
-  // The connection is opened even for a faulty profile, as every system's is.
-  rfc_handle = open_rfc_connection();
-  if (rfc_handle == 0) system_failed = true;
-  remote_step(xmi_versions_check);
-  remote_step(logon_step);
-  remote_step(wp_usage_report);
-  remote_step(xmi_logoff);
-  if (rfc_handle != 0) {
-    RfcClose(rfc_handle);
-    rfc_handle = 0;
-  }
-
-  const bool processed = !system_failed && run_status == "OK" && item_found;
+  const bool processed = SystemVisit(parameters, group, lifetime, document).run(entry, read);
   if (processed) {
-    ++processed_count;
+    ++tally->processed;
   } else {
-    ++failed_count;
+    ++tally->failed;
   }
-  if (verbose_mode) {
-    status_line = system_text + " State=" + (processed ? "Processed" : "Rfc Failure");
+  if (parameters.verbose) {
     write_stdout("\n");
-    print_status_line();
+    print_status_line(system_text + " State=" + (processed ? "Processed" : "Rfc Failure"));
   }
 }
 
 }  // namespace
 
-void run_multi_system() {
-  param_upper = upper_ascii(param_text);
-  client_filter = client_filter_of(param_upper);
-  if (verbose_mode) print_status_line();  // the start line
-  if (verbose_mode) {
-    status_line = "* " + std::string(kProgramName) + " " + parameters_shown() + " State=Executing";
-    print_status_line();
+int run_multi_system(const CommandLine& command_line, const Parameters& parameters,
+                     const SensorLocation& location, const ServerGroup& group,
+                     ProcessLifetime* lifetime) {
+  if (parameters.verbose) {
+    print_status_line(command_line.start_line);
+    print_status_line("* " + std::string(kProgramName) + " " +
+                      shown_group_parameters(parameters.text) + " State=Executing");
   }
+  install_error_handler(&lifetime->trace_log);
 
-  doc_header();
-  write_stdout(output_buffer);
-  write_stdout("\n");
-  output_buffer.clear();
-
-  while (!server_listing.empty()) {
-    item_found = false;
-    const std::string entry = take_entry();
-    ++system_count;
-    visit_system(entry);
-  }
-
-  output_buffer.clear();
-  doc_text_open();
-  append_text("(***) " + item_ident + ": NoSystems=" + std::to_string(system_count) +
-              ", Processed=" + std::to_string(processed_count) +
-              ", Failed=" + std::to_string(failed_count));
-  doc_text_close();
-  doc_footer();
-  write_stdout(output_buffer);
+  Document document(DocumentForm{parameters.dialect, parameters.selected_channel});
+  document.header();
+  write_stdout(document.take());
   write_stdout("\n");
 
-  const std::string ended = local_time_hms();
-  if (verbose_mode) {
-    status_line = "\n* " + ended + " SAP " + std::string(kProgramName) + " now processed...";
-    print_status_line();
+  Tally tally;
+  std::string listing = group.server_listing;
+  while (!listing.empty()) {
+    const std::string entry = take_entry(&listing);
+    ++tally.systems;
+    visit_system(entry, parameters, location, group, lifetime, &document, &tally);
   }
-  end_process(0);
+
+  document.text_open();
+  document.append_text("(***) " + group.item + ": NoSystems=" + std::to_string(tally.systems) +
+                       ", Processed=" + std::to_string(tally.processed) +
+                       ", Failed=" + std::to_string(tally.failed));
+  document.text_close();
+  document.footer();
+  write_stdout(document.take());
+  write_stdout("\n");
+
+  if (parameters.verbose) print_status_line(end_line(local_time_hms()));
+  return 0;
 }

@@ -3,25 +3,16 @@
 #ifndef VELOTRIX_RUN_SINGLE_RUN_H_
 #define VELOTRIX_RUN_SINGLE_RUN_H_
 
-#include <string>
 #include <string_view>
 
-#include "rfc/rfc_library.h"
+#include "config/system_profile.h"
+#include "run/command_line.h"
+#include "run/process_lifetime.h"
 
-extern RfcHandle rfc_handle;          // 0 while no connection is open
-extern RfcEnvironmentRecord rfc_env;  // the error callback given to the library
-extern std::string run_status;        // "ERR" or "OK"
-
-[[noreturn]] void run_single_system();
-
-// The end of a run whose step failed: the trace verdict is added to the
-// failure text in output_buffer, the error document written, the
-// connection closed, exit status 2.
-[[noreturn]] void fail_step();
-
-// The parameters as the executing line shows them: cut before the first
-// "#", then before the first "@"; "(Parameters " and "(No " alone, or
-// nothing, show as "(No Parameters)".
-std::string parameters_shown(std::string_view text);
+// Visits the system of `profile` (read from `profile_name`) and writes its
+// document. Returns the exit status: 0 for the result document, 2 for an
+// error document.
+int run_single_system(const CommandLine& command_line, std::string_view profile_name,
+                      const SystemProfile& profile, ProcessLifetime* lifetime);
 
 #endif  // VELOTRIX_RUN_SINGLE_RUN_H_

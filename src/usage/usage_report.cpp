@@ -2,19 +2,9 @@
 
 #include <string>
 
-#include "config/global_profile.h"
-#include "config/sensor_dir.h"
-#include "config/system_profile.h"
-#include "output/channel.h"
-#include "output/document.h"
-#include "platform/console.h"
+#include "platform/text.h"
 #include "rfc/call_values.h"
 #include "rfc/error_handler.h"
-#include "run/command_line.h"
-#include "run/multi_run.h"
-#include "run/single_run.h"
-#include "usage/wp_list.h"
-#include "xmi/logon.h"
 
 namespace {
 
@@ -40,16 +30,9 @@ constexpr std::array<WpClass, kWpClasses> kClasses = {{
 }};
 
 // A field of a row; shorter (or empty) when the row ends before it.
-std::string_view row_field(std::string_view row, std::size_t offset, std::size_t length) {
-  if (offset >= row.size()) return {};
-  return row.substr(offset, length);
-}
-
-bool percent_requested() {
-  return param_upper.find("PERCENT") != std::string::npos;
-}
-bool client_selected() {
-  return param_upper.find("CLIENT=") != std::string::npos;
+std::string_view field_of(std::string_view row, RowField field) {
+  if (field.offset >= row.size()) return {};
+  return row.substr(field.offset, field.length);
 }
 
 // busy x 100 / total, the remainder dropped; 0 when nothing is in use.
@@ -58,80 +41,68 @@ std::uint64_t usage_percent(const WpClassCount& count) {
   return static_cast<std::uint64_t>(count.busy) * 100 / count.total;
 }
 
-// The value and unit of a class's channel, by the parameters.
-std::string channel_value(const WpClassCount& count) {
-  if (percent_requested()) return std::to_string(usage_percent(count));
-  return std::to_string(client_selected() ? count.client_busy : count.busy);
+// The value of a class's channel, by the parameters.
+std::string channel_value(const WpClassCount& count, const Parameters& parameters) {
+  if (parameters.percent) return std::to_string(usage_percent(count));
+  return std::to_string(parameters.client_given ? count.client_busy : count.busy);
 }
 
-std::string_view channel_name(std::size_t class_index) {
-  return percent_requested() ? kClasses[class_index].usage_channel
-                             : kClasses[class_index].used_channel;
+std::string_view channel_name(std::size_t class_index, const Parameters& parameters) {
+  return parameters.percent ? kClasses[class_index].usage_channel
+                            : kClasses[class_index].used_channel;
 }
 
-std::string_view channel_unit() {
-  return percent_requested() ? "PerCent" : "";
+std::string_view channel_unit(const Parameters& parameters) {
+  return parameters.percent ? "PerCent" : "";
 }
 
-void append_text_line(const WpCounts& counts) {
-  output_buffer += "(";
-  append_text(system_profile.destination);
-  if (percent_requested()) {
-    output_buffer += ") Work-Processes: ";
-    for (std::size_t i = 0; i < kWpClasses; ++i) {
-      if (counts[i].busy == 0) continue;
-      output_buffer += kClasses[i].lead_in;
-      output_buffer += std::to_string(usage_percent(counts[i]));
-      output_buffer += "%";
-    }
-    return;
+void append_percent_line(const WpCounts& counts, Document* document) {
+  document->append_fixed(") Work-Processes: ");
+  for (std::size_t i = 0; i < kWpClasses; ++i) {
+    if (counts[i].busy == 0) continue;
+    document->append_fixed(kClasses[i].lead_in);
+    document->append_fixed(std::to_string(usage_percent(counts[i])));
+    document->append_fixed("%");
   }
-  if (client_filter.empty()) {
-    output_buffer += ") Work-Processes: ";
+}
+
+void append_counts_line(const WpCounts& counts, const Parameters& parameters, Document* document) {
+  if (parameters.client_filter.empty()) {
+    document->append_fixed(") Work-Processes: ");
   } else {
-    output_buffer += ") Work-Procs Client[";
-    append_text(client_filter);
-    output_buffer += "]: ";
+    document->append_fixed(") Work-Procs Client[");
+    document->append_text(parameters.client_filter);
+    document->append_fixed("]: ");
   }
-  const bool by_client = client_selected();
   for (std::size_t i = 0; i < kWpClasses; ++i) {
     if (counts[i].total == 0) continue;
-    output_buffer += kClasses[i].lead_in;
-    if (by_client) {
-      output_buffer += std::to_string(counts[i].client_busy);
-      output_buffer += "/";
-    }
-    output_buffer += std::to_string(counts[i].busy);
-    output_buffer += "/";
-    output_buffer += std::to_string(counts[i].total);
+    std::string item(kClasses[i].lead_in);
+    if (parameters.client_given) item += std::to_string(counts[i].client_busy) + "/";
+    item += std::to_string(counts[i].busy) + "/" + std::to_string(counts[i].total);
+    document->append_fixed(item);
   }
 }
 
-void append_failure_text(int code, const std::string& exception) {
-  switch (code) {
+Status failure_of(const CallOutcome& outcome, const XmiSession& session) {
+  switch (outcome.code()) {
     case kRfcFailure:
-      output_buffer += "RFC Failure raised...";
-      break;
+      return Status::Error("RFC Failure raised...");
     case kRfcException:
-      output_buffer += "Exception.: " + xmi_interface + " - " + exception;
-      break;
+      return Status::Error("Exception.: " + session.interface_name + " - " + outcome.exception);
     case kRfcSystemException:
-      output_buffer += "System exception raised...";
-      break;
+      return Status::Error("System exception raised...");
     default:
-      output_buffer += "Other Failure raised...";
-      break;
+      return Status::Error("Other Failure raised...");
   }
 }
 
-WpCounts tally_wp_list(ItHandle wp_list) {
+WpCounts tally_wp_list(ItHandle wp_list, const Parameters& parameters) {
   WpCounts counts{};
-  const bool by_client = client_selected();
   for (unsigned row_number = 1; row_number <= ItFill(wp_list); ++row_number) {
     const void* row = ItGetLine(wp_list, row_number);
     if (row == nullptr) rfc_error_handler("ItGetLine WP_LIST_NAMES");
-    tally_wp_row(std::string_view(static_cast<const char*>(row), kWpListRowLength), by_client,
-                 client_filter, &counts);
+    tally_wp_row(std::string_view(static_cast<const char*>(row), kWpListRowLength),
+                 parameters.client_given, parameters.client_filter, &counts);
   }
   return counts;
 }
@@ -139,7 +110,7 @@ WpCounts tally_wp_list(ItHandle wp_list) {
 }  // namespace
 
 std::size_t wp_class_of(std::string_view type) {
-  const std::string upper = upper_ascii(type.substr(0, 3));
+  const std::string upper = upper_ascii(type.substr(0, kWpTypField.length));
   for (std::size_t i = 0; i < kOtherClass; ++i) {
     if (upper == kClasses[i].code) return i;
   }
@@ -148,42 +119,50 @@ std::size_t wp_class_of(std::string_view type) {
 
 void tally_wp_row(std::string_view row, bool client_selected, std::string_view client,
                   WpCounts* counts) {
-  const bool of_client =
-      client_selected && row_field(row, kWpMandtOffset, kWpMandtLength) == client;
-  std::string_view user = row_field(row, kWpBnameOffset, kWpBnameLength);
+  const bool of_client = client_selected && field_of(row, kWpMandtField) == client;
+  std::string_view user = field_of(row, kWpBnameField);
   while (!user.empty() && user.back() == ' ') user.remove_suffix(1);
 
-  WpClassCount& count = (*counts)[wp_class_of(row_field(row, kWpTypOffset, kWpTypLength))];
+  WpClassCount& count = (*counts)[wp_class_of(field_of(row, kWpTypField))];
   ++count.total;
   if (user.empty()) return;
   ++count.busy;
   if (of_client) ++count.client_busy;
 }
 
-void compose_usage_document(const WpCounts& counts) {
-  doc_header();
-  doc_text_open();
-  append_text_line(counts);
-  doc_text_close();
-  for (std::size_t i = 0; i < kWpClasses; ++i) {
-    write_channel("", channel_name(i), channel_value(counts[i]), channel_unit());
+void compose_usage_document(const WpCounts& counts, const Parameters& parameters,
+                            std::string_view destination, Document* document) {
+  document->header();
+  document->text_open();
+  document->append_fixed("(");
+  document->append_text(destination);
+  if (parameters.percent) {
+    append_percent_line(counts, document);
+  } else {
+    append_counts_line(counts, parameters, document);
   }
-  doc_footer();
+  document->text_close();
+  for (std::size_t i = 0; i < kWpClasses; ++i) {
+    document->write_channel("", channel_name(i, parameters), channel_value(counts[i], parameters),
+                            channel_unit(parameters));
+  }
+  document->footer();
 }
 
-void report_item_channel(const WpCounts& counts) {
-  output_buffer.clear();
+void write_item_channel(const WpCounts& counts, const Parameters& parameters, std::string_view item,
+                        std::string_view label, Document* document) {
   for (std::size_t i = 0; i < kWpClasses; ++i) {
-    if (channel_name(i) != item_ident) continue;
-    write_channel(system_label, system_label, channel_value(counts[i]), channel_unit());
-    write_stdout(output_buffer);
-    output_buffer.clear();
+    if (channel_name(i, parameters) != item) continue;
+    document->write_channel(label, label, channel_value(counts[i], parameters),
+                            channel_unit(parameters));
     return;
   }
 }
 
-int wp_usage_report(RfcHandle handle) {
-  std::string user_name = blank_filled(system_profile.user, kUserNameWidth);
+Status read_wp_usage(RfcHandle handle, TraceLog* log, WpListTypes* types,
+                     const SystemProfile& profile, const XmiSession& session,
+                     const Parameters& parameters, WpCounts* counts) {
+  std::string user_name = blank_filled(profile.user, kUserNameWidth);
   std::string rfc_dest(kRfcDestWidth, ' ');
   std::int32_t entries = 0;
 
@@ -192,23 +171,12 @@ int wp_usage_report(RfcHandle handle) {
   ItHandle wp_list = ItCreate("WP_LIST_NAMES", kWpListRowLength, 0, 0);
   if (wp_list == nullptr) rfc_error_handler("ItCreate WP_LIST_NAMES");
 
-  std::string exception;
-  const int code = sxmi_xmb_wp_list_read(handle, &user_name, &rfc_dest, &entries, server_list,
-                                         wp_list, &exception);
-  if (code != kRfcOk) {
-    append_failure_text(code, exception);
-  } else {
-    run_status = "OK";
-    const WpCounts counts = tally_wp_list(wp_list);
-    if (global_mode) {
-      item_found = true;
-      report_item_channel(counts);
-    } else {
-      compose_usage_document(counts);
-    }
-  }
+  const CallOutcome outcome = sxmi_xmb_wp_list_read(handle, log, types, &user_name, &rfc_dest,
+                                                    &entries, server_list, wp_list);
+  const Status read = outcome.code() == kRfcOk ? Status::Ok() : failure_of(outcome, session);
+  if (read.ok()) *counts = tally_wp_list(wp_list, parameters);
 
   if (ItDelete(server_list) != 0) rfc_error_handler("ItDelete SRV_LIST_NUMBERS");
   if (ItDelete(wp_list) != 0) rfc_error_handler("ItDelete WP_LIST_NAMES");
-  return code;
+  return read;
 }

@@ -9,7 +9,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/parameters.h"
+#include "config/system_profile.h"
+#include "diag/trace_report.h"
+#include "output/document.h"
+#include "platform/status.h"
 #include "rfc/rfc_library.h"
+#include "usage/wp_list.h"
+#include "xmi/session.h"
 
 // The counts of one work-process class: client_busy <= busy <= total.
 struct WpClassCount {
@@ -32,17 +39,19 @@ std::size_t wp_class_of(std::string_view type);
 void tally_wp_row(std::string_view row, bool client_selected, std::string_view client,
                   WpCounts* counts);
 
-// Composes the single-system result in output_buffer: header, text line,
-// the seven channels, footer (by param_upper and client_filter).
-void compose_usage_document(const WpCounts& counts);
+// The usage step: reads the work-process list and tallies it by the
+// parameters' client. Success, or the failure text of the code.
+Status read_wp_usage(RfcHandle handle, TraceLog* log, WpListTypes* types,
+                     const SystemProfile& profile, const XmiSession& session,
+                     const Parameters& parameters, WpCounts* counts);
 
-// Writes the item channel of the current system to standard output when
-// item_ident names one of the seven channels; output_buffer ends empty.
-void report_item_channel(const WpCounts& counts);
+// The single-system result: header, text line, the seven channels, footer.
+void compose_usage_document(const WpCounts& counts, const Parameters& parameters,
+                            std::string_view destination, Document* document);
 
-// The usage step: reads the work-process list and reports it (a document in
-// output_buffer, or the item channel in a multi-system run); sets
-// run_status "OK", or appends the failure text. Returns the RFC return code.
-int wp_usage_report(RfcHandle handle);
+// The item channel of one system of a multi-system run under `label`,
+// when `item` names one of the seven channels; nothing otherwise.
+void write_item_channel(const WpCounts& counts, const Parameters& parameters, std::string_view item,
+                        std::string_view label, Document* document);
 
 #endif  // VELOTRIX_USAGE_USAGE_REPORT_H_

@@ -5,12 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/global_profile.h"
-#include "config/system_profile.h"
-#include "output/channel.h"
 #include "output/document.h"
-#include "run/command_line.h"
-#include "run/multi_run.h"
 #include "usage/wp_list.h"
 
 namespace {
@@ -18,11 +13,10 @@ namespace {
 // A WPLISTNMS row with the three fields the tally reads; the rest blanks.
 std::string wp_row(std::string_view type, std::string_view client, std::string_view user) {
   std::string row(kWpListRowLength, ' ');
-  row.replace(kWpTypOffset, std::min(type.size(), kWpTypLength), type.substr(0, kWpTypLength));
-  row.replace(kWpMandtOffset, std::min(client.size(), kWpMandtLength),
-              client.substr(0, kWpMandtLength));
-  row.replace(kWpBnameOffset, std::min(user.size(), kWpBnameLength),
-              user.substr(0, kWpBnameLength));
+  for (const auto& [field, value] : {std::pair{kWpTypField, type}, std::pair{kWpMandtField, client},
+                                     std::pair{kWpBnameField, user}}) {
+    row.replace(field.offset, std::min(value.size(), field.length), value.substr(0, field.length));
+  }
   return row;
 }
 
@@ -111,29 +105,15 @@ TEST(TallyWpRow, RowsOfOtherClientsNeverCountWhateverTheOrder) {
   EXPECT_EQ(counts[1].busy, 3u);
 }
 
-class UsageDocument : public ::testing::Test {
- protected:
-  void SetUp() override {
-    output_dialect = "EXEXML";
-    system_profile.destination = "PRD";
-  }
-  void TearDown() override {
-    param_upper.clear();
-    client_filter.clear();
-    output_buffer.clear();
-    output_dialect = "EXEXML";
-    system_profile = SystemProfile{};
-  }
-
-  // Composes the document for `rows` under the given parameters.
-  std::string compose(const std::vector<std::string>& rows, std::string_view upper) {
-    param_upper = upper;
-    client_filter = client_filter_of(upper);
-    const bool selected = param_upper.find("CLIENT=") != std::string::npos;
-    compose_usage_document(tally(rows, selected, client_filter));
-    return output_buffer;
-  }
-};
+// Composes the document for `rows` under the given parameters.
+std::string compose(const std::vector<std::string>& rows, std::string_view text,
+                    std::string_view destination = "PRD", Dialect dialect = Dialect::kExexml) {
+  const Parameters parameters = parse_parameters(text);
+  Document document(DocumentForm{dialect, parameters.selected_channel});
+  compose_usage_document(tally(rows, parameters.client_given, parameters.client_filter), parameters,
+                         destination, &document);
+  return document.text();
+}
 
 std::string count_channel(const char* name, int value) {
   return std::string("\n<Result><Channel>") + name + "</Channel>\n<Value>" + std::to_string(value) +
@@ -146,7 +126,7 @@ std::string percent_channel(const char* name, int value) {
          std::to_string(value) + "</Value></Result>\n";
 }
 
-TEST_F(UsageDocument, WorkedExampleWithClient100) {
+TEST(UsageDocument, WorkedExampleWithClient100) {
   EXPECT_EQ(compose(example_rows(), "CLIENT=100"),
             "\n<Prtg>\n\n<Text>(PRD) Work-Procs Client[100]: Dialog=2/3/10, Batch=0/0/3, "
             "EnQueue=0/1/1</Text>\n" +
@@ -156,7 +136,7 @@ TEST_F(UsageDocument, WorkedExampleWithClient100) {
                 count_channel("Used Other", 0) + "\n</Prtg>\n");
 }
 
-TEST_F(UsageDocument, WorkedExampleWithPercent) {
+TEST(UsageDocument, WorkedExampleWithPercent) {
   EXPECT_EQ(compose(example_rows(), "PERCENT"),
             "\n<Prtg>\n\n<Text>(PRD) Work-Processes: Dialog=30%, EnQueue=100%</Text>\n" +
                 percent_channel("Usage Dialog", 30) + percent_channel("Usage Batch", 0) +
@@ -165,7 +145,7 @@ TEST_F(UsageDocument, WorkedExampleWithPercent) {
                 percent_channel("Usage Other", 0) + "\n</Prtg>\n");
 }
 
-TEST_F(UsageDocument, CountsWithoutClient) {
+TEST(UsageDocument, CountsWithoutClient) {
   EXPECT_EQ(compose(example_rows(), ""),
             "\n<Prtg>\n\n<Text>(PRD) Work-Processes: Dialog=3/10, Batch=0/3, EnQueue=1/1</Text>\n" +
                 count_channel("Used Dialog", 3) + count_channel("Used Batch", 0) +
@@ -181,7 +161,7 @@ std::string text_element(const std::string& document) {
   return document.substr(open + 6, close - open - 6);
 }
 
-TEST_F(UsageDocument, TextLineForms) {
+TEST(UsageDocument, TextLineForms) {
   std::vector<std::string> thirds;
   add_rows(&thirds, 1, "BTC", "100", "A");
   add_rows(&thirds, 2, "BTC", "100", "");
@@ -217,7 +197,7 @@ TEST_F(UsageDocument, TextLineForms) {
   }
 }
 
-TEST_F(UsageDocument, AlwaysSevenChannels) {
+TEST(UsageDocument, AlwaysSevenChannels) {
   const std::string document = compose({}, "");
   std::size_t channels = 0;
   for (std::size_t at = document.find("<Channel>"); at != std::string::npos;
@@ -228,16 +208,13 @@ TEST_F(UsageDocument, AlwaysSevenChannels) {
   EXPECT_EQ(document.find("<Value>1"), std::string::npos);
 }
 
-TEST_F(UsageDocument, DestinationIsEscapedInXmlAndKeptInLineDialects) {
-  system_profile.destination = "P<&>";
-  EXPECT_EQ(text_element(compose({}, "")), "(P&lt;&amp;&gt;) Work-Processes: ");
-  output_dialect = "Brackett";
-  channel_count = 0;
-  const std::string lines = compose({}, "");
+TEST(UsageDocument, DestinationIsEscapedInXmlAndKeptInLineDialects) {
+  EXPECT_EQ(text_element(compose({}, "", "P<&>")), "(P&lt;&amp;&gt;) Work-Processes: ");
+  const std::string lines = compose({}, "", "P<&>", Dialect::kBrackett);
   EXPECT_EQ(lines.substr(0, 29), "\n# (P<&>) Work-Processes: \n\nM");
 }
 
-TEST_F(UsageDocument, ItemChannelOfAMultiSystemRun) {
+TEST(UsageDocument, ItemChannelOfAMultiSystemRun) {
   struct ItemCase {
     const char* upper;
     const char* item;
@@ -254,22 +231,14 @@ TEST_F(UsageDocument, ItemChannelOfAMultiSystemRun) {
       {"", "used dialog", ""},         // case counts
       {"", "Used Dialog ", ""},        // blanks count
   };
-  system_label = "PRD.P00";
   for (const ItemCase& c : cases) {
-    param_upper = c.upper;
-    client_filter = client_filter_of(c.upper);
-    item_ident = c.item;
-    output_buffer = "failure text of an earlier step";
+    const Parameters parameters = parse_parameters(c.upper);
     const WpCounts counts =
-        tally(example_rows(), param_upper.find("CLIENT=") != std::string::npos, client_filter);
-    testing::internal::CaptureStdout();
-    report_item_channel(counts);
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.upper << " " << c.item;
-    EXPECT_EQ(output_buffer, "");
+        tally(example_rows(), parameters.client_given, parameters.client_filter);
+    Document document(DocumentForm{});
+    write_item_channel(counts, parameters, c.item, "PRD.P00", &document);
+    EXPECT_EQ(document.text(), c.printed) << c.upper << " " << c.item;
   }
-  item_ident.clear();
-  system_label.clear();
 }
 
 }  // namespace

@@ -3,31 +3,51 @@
 #ifndef VELOTRIX_USAGE_WP_LIST_H_
 #define VELOTRIX_USAGE_WP_LIST_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "diag/trace_report.h"
+#include "rfc/call_values.h"
 #include "rfc/rfc_library.h"
+#include "rfc/structure.h"
 
-extern RfcTypeHandle srvlistnum_type;  // row type of SRVLISTNUM, 0 until installed
-extern RfcTypeHandle wplistnms_type;   // row type of WPLISTNMS, 0 until installed
+// The rows of SRV_LIST_NUMBERS: structure SRVLISTNUM.
+inline constexpr RfcStructureElement kSrvlistnum[] = {
+    {"HOSTADR", kRfcTypeBytes, 4, 0, 0},
+    {"SERVNO", kRfcTypeBytes, 2, 0, 0},
+};
 
-inline constexpr unsigned kSrvListRowLength = 6;
-inline constexpr unsigned kWpListRowLength = 173;
+// The rows of WP_LIST_NAMES: structure WPLISTNMS.
+inline constexpr RfcStructureElement kWplistnms[] = {
+    {"WP_NO", kRfcTypeChar, 2, 0, 0},       {"WP_TYP", kRfcTypeChar, 3, 0, 0},
+    {"WP_PID", kRfcTypeChar, 8, 0, 0},      {"WP_STATUS", kRfcTypeChar, 7, 0, 0},
+    {"WP_WAITING", kRfcTypeChar, 5, 0, 0},  {"WP_SEM", kRfcTypeChar, 2, 0, 0},
+    {"WP_RESTART", kRfcTypeChar, 4, 0, 0},  {"WP_DUMPS", kRfcTypeChar, 2, 0, 0},
+    {"WP_CPU", kRfcTypeChar, 8, 0, 0},      {"WP_ELTIME", kRfcTypeChar, 6, 0, 0},
+    {"WP_MANDT", kRfcTypeChar, 3, 0, 0},    {"WP_BNAME", kRfcTypeChar, 12, 0, 0},
+    {"WP_REPORT", kRfcTypeChar, 8, 0, 0},   {"WP_ACTION", kRfcTypeChar, 25, 0, 0},
+    {"WP_TABLE", kRfcTypeChar, 10, 0, 0},   {"WP_SERVER", kRfcTypeChar, 20, 0, 0},
+    {"WP_WAITINF", kRfcTypeChar, 40, 0, 0}, {"WP_WAITTIM", kRfcTypeChar, 8, 0, 0},
+};
 
-// The fields of a WPLISTNMS row the usage tally reads: offset and length.
-inline constexpr std::size_t kWpTypOffset = 2;
-inline constexpr std::size_t kWpTypLength = 3;
-inline constexpr std::size_t kWpMandtOffset = 47;
-inline constexpr std::size_t kWpMandtLength = 3;
-inline constexpr std::size_t kWpBnameOffset = 50;
-inline constexpr std::size_t kWpBnameLength = 12;
+inline constexpr unsigned kSrvListRowLength = row_length(kSrvlistnum);
+inline constexpr unsigned kWpListRowLength = row_length(kWplistnms);
+
+// The fields of a WPLISTNMS row the usage tally reads.
+inline constexpr RowField kWpTypField = row_field(kWplistnms, "WP_TYP");
+inline constexpr RowField kWpMandtField = row_field(kWplistnms, "WP_MANDT");
+inline constexpr RowField kWpBnameField = row_field(kWplistnms, "WP_BNAME");
+
+// The row types of the two tables, installed once per process.
+struct WpListTypes {
+  RfcTypeHandle srvlistnum = 0;
+  RfcTypeHandle wplistnms = 0;
+};
 
 // Calls SXMI_XMB_WP_LIST_READ with the blank-filled user (16) and
-// destination (32) and the two tables; `entries` receives NUMBER_OF_ENTRIES,
-// `exception` the name on codes 2 and 3. Returns the RFC return code.
-int sxmi_xmb_wp_list_read(RfcHandle handle, std::string* user_name, std::string* rfc_dest,
-                          std::int32_t* entries, ItHandle server_list, ItHandle wp_list,
-                          std::string* exception);
+// destination (32) and the two tables; `entries` receives NUMBER_OF_ENTRIES.
+CallOutcome sxmi_xmb_wp_list_read(RfcHandle handle, TraceLog* log, WpListTypes* types,
+                                  std::string* user_name, std::string* rfc_dest,
+                                  std::int32_t* entries, ItHandle server_list, ItHandle wp_list);
 
 #endif  // VELOTRIX_USAGE_WP_LIST_H_

@@ -6,20 +6,32 @@
 #include <string>
 #include <string_view>
 
+#include "diag/trace_report.h"
+#include "platform/status.h"
+#include "rfc/call_values.h"
 #include "rfc/rfc_library.h"
+#include "rfc/structure.h"
 
-extern std::string xmb_version;      // three characters; three blanks until recorded
-extern RfcTypeHandle sxmivers_type;  // row type of SXMIVERS, 0 until installed
+// The XMB version recorded before any version check: three blanks.
+inline constexpr std::string_view kNoXmbVersion = "   ";
+
+// The rows of the table VERSIONS: structure SXMIVERS.
+inline constexpr RfcStructureElement kSxmivers[] = {
+    {"INTERFACE", kRfcTypeChar, 3, 0, 0},
+    {"VERSION", kRfcTypeChar, 10, 0, 0},
+};
+inline constexpr unsigned kVersionsRowLength = row_length(kSxmivers);
 
 // Calls SXMI_VERSIONS_GET with the 3-character `interface_value` and the
-// table VERSIONS; on codes 2 and 3 `exception` receives the exception name.
-// Returns the RFC return code.
-int sxmi_versions_get(RfcHandle handle, std::string* interface_value, ItHandle versions,
-                      std::string* exception);
+// table VERSIONS, installing SXMIVERS into `*sxmivers_type` on first use.
+CallOutcome sxmi_versions_get(RfcHandle handle, TraceLog* log, RfcTypeHandle* sxmivers_type,
+                              std::string* interface_value, ItHandle versions);
 
-// The version check step: sets run_status "OK" and records xmb_version, or
-// appends its failure text to output_buffer. Returns the RFC return code.
-int xmi_versions_check(RfcHandle handle);
+// The version check step: on success the rows' XMB version goes to
+// `*xmb_version` (which keeps its value when no row names XMB); otherwise
+// the failure text of the code.
+Status xmi_versions_check(RfcHandle handle, TraceLog* log, RfcTypeHandle* sxmivers_type,
+                          std::string* xmb_version);
 
 // The version recorded from the rows: `current` unless a row's interface,
 // a blank and its version contain "XMB", then the first three characters of

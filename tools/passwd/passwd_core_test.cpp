@@ -58,12 +58,10 @@ TEST(ScrambleForProfile, RoundTripsThroughTheSensorsUnscrambler) {
     ASSERT_EQ(fault, ScrambleFault::kNone) << password;
     ++made;
     expect_safe_text(text);
-    password_key = key;  // as the sensor holds it after reading its key file
     std::string back;
-    ASSERT_EQ(unscramble_password(text, &back), Unscrambled::kOk) << password;
+    ASSERT_EQ(unscramble_with_key(text, key, &back), Unscrambled::kOk) << password;
     EXPECT_EQ(back, password);
   }
-  password_key = kDefaultPasswordKey;
   EXPECT_GT(made, 19000);
 }
 

@@ -1,0 +1,12 @@
+#include "rfc/structure.h"
+
+#include "rfc/error_handler.h"
+
+void install_structure_once(const char* name, std::span<const RfcStructureElement> elements,
+                            RfcTypeHandle* type_handle) {
+  if (*type_handle != 0) return;
+  if (RfcInstallStructure(name, elements.data(), static_cast<unsigned>(elements.size()),
+                          type_handle) != 0) {
+    rfc_error_handler("RfcInstallStructure");
+  }
+}

@@ -1,0 +1,31 @@
+// What lives as long as the process: the one record of values that one
+// visited system leaves for the next, created in main and passed to the
+// run. Everything else a run holds is its own and passed as arguments.
+#ifndef VELOTRIX_RUN_PROCESS_LIFETIME_H_
+#define VELOTRIX_RUN_PROCESS_LIFETIME_H_
+
+#include <string>
+
+#include "diag/trace_report.h"
+#include "rfc/connection.h"
+#include "rfc/rfc_library.h"
+#include "usage/wp_list.h"
+#include "xmi/versions.h"
+
+struct ProcessLifetime {
+  explicit ProcessLifetime(bool syslog) : trace_log(syslog) {}
+
+  // Velotrix.Log opens at its first line, once; the library's error
+  // handler writes its last line there too.
+  TraceLog trace_log;
+  // A profile with an empty system number connects with the last one.
+  CarriedSystemNumber system_number;
+  // A system whose version rows name no XMB logs on with the version an
+  // earlier system recorded.
+  std::string xmb_version{kNoXmbVersion};
+  // Row types the library installs once per process.
+  RfcTypeHandle sxmivers_type = 0;
+  WpListTypes wp_list_types;
+};
+
+#endif  // VELOTRIX_RUN_PROCESS_LIFETIME_H_

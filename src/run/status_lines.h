@@ -1,0 +1,23 @@
+// The status lines of verbose mode, for a person at a console: the
+// parameters as the executing line shows them, and the lines themselves.
+#ifndef VELOTRIX_RUN_STATUS_LINES_H_
+#define VELOTRIX_RUN_STATUS_LINES_H_
+
+#include <string>
+#include <string_view>
+
+// Writes the line to standard output followed by a line end.
+void print_status_line(std::string_view line);
+
+// A single-system run's parameters: cut before the first "#", then before
+// the first "@"; "(Parameters " and "(No " alone, or nothing, show as
+// "(No Parameters)".
+std::string shown_parameters(std::string_view text);
+
+// A multi-system run's parameters: colons as blanks, cut before the first " @".
+std::string shown_group_parameters(std::string_view text);
+
+// "\n* hh:mm:ss SAP Velotrix now processed...", the last line of a run.
+std::string end_line(std::string_view time_hms);
+
+#endif  // VELOTRIX_RUN_STATUS_LINES_H_
