@@ -32,7 +32,6 @@ import os
 import platform
 import shlex
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -41,6 +40,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(REPO, "tests", "lib"))
+from sapsim_process import LOOPBACK, Sapsim, SapsimError, second_octet  # noqa: E402
 
 SENSOR_SUBDIR = os.path.join("Program Files", "PRTG Network Monitor", "Custom Sensors", "ExeXml")
 PATH_FILE_LINE = "\\Program Files\\PRTG Network Monitor"
@@ -75,8 +76,10 @@ def system_name(k):
 
 
 def system_host(base, k):
+    """The address of system k in the block `base`: (second octet, first third octet)."""
+    second, first_third = base
     third, fourth = divmod(k - 1, 250)
-    return "127.0.%d.%d" % (base + third, fourth + 1)
+    return "127.%d.%d.%d" % (second, first_third + third, fourth + 1)
 
 
 def busy_counts(k):
@@ -179,32 +182,12 @@ def lay_out_root(root, base, n, path_file_line):
 # ---- sapsim -----------------------------------------------------------------
 
 
-class Sapsim:
-    def __init__(self, program, scenario_path, directory):
-        self.out_path = os.path.join(directory, "sapsim.out")
-        self.err_path = os.path.join(directory, "sapsim.err")
-        with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.process = subprocess.Popen([program, scenario_path], stdout=out, stderr=err)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            with open(self.out_path) as f:
-                if "sapsim ready" in f.read():
-                    return
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.05)
-        self.stop()
-        with open(self.err_path) as f:
-            raise BenchError("sapsim did not start: " + f.read().strip())
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+def start_sapsim(program, scenario_path):
+    """One sapsim serving all systems; a scenario of 1000 systems takes a while to load."""
+    try:
+        return Sapsim(program, scenario_path, ready_seconds=30)
+    except SapsimError as error:
+        raise BenchError(str(error))
 
 
 # ---- measuring ----------------------------------------------------------------
@@ -316,8 +299,9 @@ class Bench:
         self.sapsim_program = os.path.abspath(os.path.join(options.build, "bin", "sapsim"))
         self.rfc_call_bench = os.path.abspath(os.path.join(options.build, "bin", "rfc_call_bench"))
         self.velotrix_exe = os.path.abspath(os.path.join(options.win_build, "bin", "velotrix.exe"))
-        # A block of 127.0.x.y of this run's own: four third octets for 1000 systems.
-        self.base = 1 + (os.getpid() % 60) * 4
+        # A block of addresses of this run's own, in the bench's range
+        # (tests/lib/sapsim_process.py): four third octets for 1000 systems.
+        self.base = (second_octet("bench"), (os.getpid() // 20) % 63 * 4)
         self.results = {}
         self.python = self.find_python()
 
@@ -345,14 +329,14 @@ class Bench:
 
     def prepare(self):
         self.tmp = tempfile.mkdtemp(prefix="velotrix-bench-")
-        log("laying out %d systems under %s (addresses 127.0.%d.1 to %s)" % (
-            SYSTEMS, self.tmp, self.base, system_host(self.base, SYSTEMS)))
+        log("laying out %d systems under %s (addresses %s to %s)" % (
+            SYSTEMS, self.tmp, system_host(self.base, 1), system_host(self.base, SYSTEMS)))
         for n in MULTI_SIZES:
             lay_out_root(self.root(n), self.base, n, PATH_FILE_LINE)
         self.scenario_path = os.path.join(self.tmp, "scenario.json")
         with open(self.scenario_path, "w") as f:
             json.dump(scenario(self.base), f)
-        self.sapsim = Sapsim(self.sapsim_program, self.scenario_path, self.tmp)
+        self.sapsim = start_sapsim(self.sapsim_program, self.scenario_path)
         self.scratch = os.path.join(self.tmp, "scratch")
         os.makedirs(self.scratch)
 
@@ -692,7 +676,8 @@ def report(results, options, started, elapsed):
             " besides the bench and Wine's server); steal time of the virtual CPUs %.1f s" % (
                 other["other_cpu_s"], other["other_cpus"], other["steal_s"]))
     add("- Programs: `build/linux/bin/velotrix` (statically linked), `build/win32/bin/velotrix.exe`,")
-    add("  `sapsim` on loopback addresses 127.0.x.y, one `sapsim` serving all 1000 systems;")
+    add("  `sapsim` on loopback addresses 127.%d-%d.x.y, one `sapsim` serving all 1000 systems;"
+        % LOOPBACK["bench"])
     add("  Wine `%s`; the trivial Windows program `int main(void) { return 0; }` built by" % options.wine_version)
     add("  `i686-w64-mingw32-gcc -O2` (%s); the interpreter `%s` (Python %s); `perl` %s." % (
         options.mingw_version, s["python_program"], options.python_version, options.perl_version))

@@ -58,10 +58,11 @@ std::string unique_loopback_host() {
   static unsigned counter = 0;
   const unsigned pid = static_cast<unsigned>(getpid());
   ++counter;
-  // 127.0.x.y belongs to the end-to-end runner and 127.177.x.y to the demo;
-  // these tests take 127.100.x.y to 127.169.x.y. Every octet comes from its
-  // own bits of the process id, so that test processes running side by side
-  // never share an address (for process ids below 70 * 16384).
+  // These tests take 127.100.x.y to 127.169.x.y; the other test tools have
+  // ranges of their own (the table in tests/lib/sapsim_process.py). Every
+  // octet comes from its own bits of the process id, so that test processes
+  // running side by side never share an address (for process ids below
+  // 70 * 16384).
   return "127." + std::to_string(100 + (pid / 16384) % 70) + "." +
          std::to_string((pid / 64) % 256) + "." + std::to_string((pid % 64) * 3 + counter % 3 + 1);
 }

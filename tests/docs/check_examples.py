@@ -30,14 +30,14 @@ import glob
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(REPO, "tests", "lib"))
+from sapsim_process import Sapsim, SapsimError  # noqa: E402
 DEMO = os.path.join(REPO, "examples", "demo")
 SENSOR_SUBDIR = os.path.join("Program Files", "PRTG Network Monitor", "Custom Sensors", "ExeXml")
 MARKER = re.compile(r"^<!--\s*example\s*-->\s*$")
@@ -116,34 +116,14 @@ def matches(expected, actual):
     return re.fullmatch(pattern_of(expected), actual, re.S) is not None
 
 
-class Sapsim:
-    """sapsim on the demo scenario, stopped again by stop()."""
-
-    def __init__(self, binary, log_path):
-        self.process = subprocess.Popen(
-            [binary, "--log", log_path, os.path.join(DEMO, "scenario.json")],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        result = []
-        reader = threading.Thread(target=lambda: result.append(self.process.stdout.readline()))
-        reader.daemon = True
-        reader.start()
-        reader.join(10)
-        if not result or result[0] != b"sapsim ready\n":
-            self.stop()
-            raise RuntimeError("sapsim did not start on the demo scenario (are the addresses "
-                               "127.177.0.1 to 127.177.0.5 in use, by scripts/demo?): %s"
-                               % self.stderr.decode("latin-1").strip())
-
-    def stop(self):
-        self.stderr = b""
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            _, self.stderr = self.process.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            _, self.stderr = self.process.communicate()
-        return self.process.returncode
+def start_demo_sapsim(binary, log_path):
+    """sapsim on the demo scenario, on the demo's addresses 127.177.0.1 to 5."""
+    try:
+        return Sapsim(binary, os.path.join(DEMO, "scenario.json"), log_path=log_path,
+                      what="sapsim on the demo scenario")
+    except SapsimError as error:
+        raise RuntimeError("%s (are the addresses 127.177.0.1 to 127.177.0.5 in use, by "
+                           "scripts/demo?)" % error)
 
 
 def make_demo_root(directory):
@@ -191,7 +171,7 @@ def run_example(example, bin_dir):
             "LC_ALL": "C",
         })
         env.pop("CDPATH", None)
-        sapsim = Sapsim(os.path.join(bin_dir, "sapsim"), log_path)
+        sapsim = start_demo_sapsim(os.path.join(bin_dir, "sapsim"), log_path)
         problems = []
         for command, expected in example.commands:
             try:

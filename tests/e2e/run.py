@@ -14,14 +14,16 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "lib")]
+import casefile  # noqa: E402  (the case files' defaults)
+from sapsim_process import Sapsim, SapsimError, second_octet  # noqa: E402
+
 EXEXML = "Program Files/PRTG Network Monitor/Custom Sensors/ExeXml/"
 CASE_TIMEOUT = 60
 KNOWN_KEYS = {
@@ -49,16 +51,11 @@ def substitute(value, names):
 
 
 def as_bytes(content):
-    """File content: a string (each character one byte) or a generator object."""
-    if isinstance(content, str):
-        return content.encode("latin-1")
-    if isinstance(content, dict):
-        if "hex" in content:
-            return bytes.fromhex(content["hex"])
-        if "repeat" in content:
-            return (content.get("prefix", "") + content["repeat"] * content["count"] +
-                    content.get("suffix", "")).encode("latin-1")
-    raise Failure("unknown file content form: %r" % (content,))
+    """File content: a string (each character one byte) or a content object."""
+    try:
+        return casefile.render_text(content).encode("latin-1")
+    except (casefile.CaseError, KeyError, TypeError, ValueError) as error:
+        raise Failure("content %r: %s" % (content, error))
 
 
 def case_path(root, path):
@@ -132,99 +129,144 @@ def show_diff(what, expected, actual):
     return "".join(repr(l)[1:-1] + "\n" for l in lines)
 
 
-class Sapsim:
-    def __init__(self, binary, scenario, directory):
-        self.scenario_path = os.path.join(directory, "scenario.json")
-        self.log_path = os.path.join(directory, "sapsim.log")
-        with open(self.scenario_path, "w", encoding="ascii") as f:
-            json.dump(scenario, f, ensure_ascii=True)
-        self.process = subprocess.Popen(
-            [binary, "--log", self.log_path, self.scenario_path],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        line = self._read_ready_line()
-        if line != b"sapsim ready\n":
-            self.stop()
-            raise Failure("sapsim did not start: %r %r" % (line, self.stderr))
+class Linux:
+    """The Linux programs, run side by side, each case's drive root named by
+    VELOTRIX_ROOT."""
 
-    def _read_ready_line(self):
-        result = []
-        reader = threading.Thread(target=lambda: result.append(self.process.stdout.readline()))
-        reader.daemon = True
-        reader.start()
-        reader.join(10)
-        return result[0] if result else b""
+    name = "linux"
+    line_end = "\n"
+    checks_standard_error = True
+    one_case_at_a_time = False
 
-    def stop(self):
-        self.stderr = b""
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            _, self.stderr = self.process.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            _, self.stderr = self.process.communicate()
-        return self.process.returncode
+    def __init__(self, options):
+        build = os.path.abspath(options.build)
+        self.programs = {name: os.path.join(build, "bin", name)
+                         for name in ("velotrix", "velotrix-passwd")}
+        self.address_base = second_octet("e2e-linux")
 
-    def log_lines(self):
-        if not os.path.exists(self.log_path):
-            return []
-        with open(self.log_path, "rb") as f:
-            return f.read().decode("latin-1").splitlines()
+    def start(self):
+        pass
+
+    def finish(self):
+        pass
+
+    def command(self, program):
+        return [self.programs[program]]
+
+    def environment(self, root):
+        env = dict(os.environ)
+        env["VELOTRIX_ROOT"] = root
+        return env
+
+    def path_file_location(self, root):
+        return os.path.join(root, "PRTG_Path.Txt")
+
+    def prepare(self, root):
+        pass
+
+    def processes_left(self, directory):
+        return processes_in(directory)
+
+    def clean_up(self, case):
+        pass
+
+
+class Wine(Linux):
+    """The Windows programs under Wine, one case at a time: every case's drive
+    root is drive D: of the prefix, and the path file C:\\PRTG_Path.Txt is the
+    prefix's."""
+
+    name = "wine"
+    line_end = "\r\n"
+    checks_standard_error = False  # Wine writes its own notes there
+    one_case_at_a_time = True
+
+    def __init__(self, options):
+        win = os.path.abspath(options.win_build)
+        self.programs = {name: os.path.join(win, "bin", name + ".exe")
+                         for name in ("velotrix", "velotrix-passwd")}
+        self.prefix = os.path.abspath(options.wine_prefix)
+        self.address_base = second_octet("e2e-wine")
+
+    def wine_environment(self):
+        return dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+
+    def start(self):
+        # One persistent wineserver for the run (starting one per case costs
+        # seconds). The first program of a session starts Wine's background
+        # services; they would inherit a case's output pipes and hold them
+        # open, so start them here with no pipes at all.
+        env = self.wine_environment()
+        subprocess.run(["wineserver", "-p"], env=env, check=False)
+        subprocess.run(["wine", self.programs["velotrix"]], env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=False)
+
+    def finish(self):
+        subprocess.run(["wineserver", "-k"], env=self.wine_environment(), check=False)
+
+    def command(self, program):
+        return ["wine", self.programs[program]]
+
+    def environment(self, root):
+        env = self.wine_environment()
+        env.pop("VELOTRIX_ROOT", None)
+        return env
+
+    def path_file_location(self, root):
+        return os.path.join(self.prefix, "drive_c", "PRTG_Path.Txt")
+
+    def prepare(self, root):
+        """Before the case's files are made: no path file of an earlier case,
+        drive D: the case's root."""
+        path_file = self.path_file_location(root)
+        if os.path.lexists(path_file):
+            os.remove(path_file)
+        link = os.path.join(self.prefix, "dosdevices", "d:")
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(root, link)
+
+    def processes_left(self, directory):
+        return []  # Wine's own services keep running between cases
+
+    def clean_up(self, case):
+        if "path_file" in case:
+            try:
+                os.remove(self.path_file_location(None))
+            except OSError:
+                pass
 
 
 class Runner:
     def __init__(self, options):
         self.options = options
-        self.wine = options.wine
-        build = os.path.abspath(options.build)
-        self.sapsim = os.path.join(build, "bin", "sapsim")
-        if self.wine:
-            win = os.path.abspath(options.win_build)
-            self.programs = {
-                "velotrix": os.path.join(win, "bin", "velotrix.exe"),
-                "velotrix-passwd": os.path.join(win, "bin", "velotrix-passwd.exe"),
-            }
-            self.prefix = os.path.abspath(options.wine_prefix)
-        else:
-            self.programs = {
-                "velotrix": os.path.join(build, "bin", "velotrix"),
-                "velotrix-passwd": os.path.join(build, "bin", "velotrix-passwd"),
-            }
-        self.platform = "wine" if self.wine else "linux"
-        # Each run takes a block of loopback addresses of its own, so that runs
-        # side by side (Linux and Wine, or two developers' runs) do not meet.
-        self.address_base = (60 if self.wine else 10) + os.getpid() % 50
+        self.platform = Wine(options) if options.wine else Linux(options)
+        self.sapsim = os.path.join(os.path.abspath(options.build), "bin", "sapsim")
 
     def hosts(self, index):
+        # The run's second octet comes from the platform's range (see
+        # tests/lib/sapsim_process.py), so that runs side by side do not meet.
         third, fourth = divmod(index, 120)
+        base = self.platform.address_base
         return {
-            "HOST": "127.%d.%d.%d" % (self.address_base, third, fourth * 2 + 1),
-            "HOST2": "127.%d.%d.%d" % (self.address_base, third, fourth * 2 + 2),
+            "HOST": "127.%d.%d.%d" % (base, third, fourth * 2 + 1),
+            "HOST2": "127.%d.%d.%d" % (base, third, fourth * 2 + 2),
         }
-
-    def prepare_wine_drive(self, root):
-        devices = os.path.join(self.prefix, "dosdevices")
-        link = os.path.join(devices, "d:")
-        if os.path.lexists(link):
-            os.remove(link)
-        os.symlink(root, link)
-
-    def path_file_location(self, root):
-        if self.wine:
-            return os.path.join(self.prefix, "drive_c", "PRTG_Path.Txt")
-        return os.path.join(root, "PRTG_Path.Txt")
 
     def run_case(self, index, case):
         unknown = set(case) - KNOWN_KEYS
         if unknown:
             raise Failure("unknown keys %s" % sorted(unknown))
         case = substitute(case, self.hosts(index))
+        platform = self.platform
         directory = tempfile.mkdtemp(prefix="velotrix-e2e-")
         sapsim = None
         try:
             root = os.path.join(directory, "root")
             work = os.path.join(root, "work")
             os.makedirs(work)
+            platform.prepare(root)
             for d in case.get("dirs", []):
                 os.makedirs(case_path(root, d), exist_ok=True)
             for path, content in case.get("files", {}).items():
@@ -232,29 +274,21 @@ class Runner:
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 with open(full, "wb") as f:
                     f.write(as_bytes(content))
-            path_file = self.path_file_location(root)
-            if self.wine and os.path.lexists(path_file):
-                os.remove(path_file)
             if "path_file" in case:
-                with open(path_file, "wb") as f:
+                with open(platform.path_file_location(root), "wb") as f:
                     f.write(as_bytes(case["path_file"]))
             for path, mode in case.get("modes", {}).items():
                 os.chmod(case_path(root, path), int(mode, 8))
-            if self.wine:
-                self.prepare_wine_drive(root)
             if "scenario" in case:
-                sapsim = Sapsim(self.sapsim, case["scenario"], directory)
+                try:
+                    sapsim = Sapsim(self.sapsim, case["scenario"], directory,
+                                    log_path=os.path.join(directory, "sapsim.log"))
+                except SapsimError as error:
+                    raise Failure(str(error))
 
-            program = self.programs[case.get("program", "velotrix")]
-            command = ([program] if not self.wine else ["wine", program]) + [
+            command = platform.command(case.get("program", "velotrix")) + [
                 as_argument(a) for a in case.get("args", [])]
-            env = dict(os.environ)
-            env.pop("VELOTRIX_ROOT", None)
-            if self.wine:
-                env["WINEPREFIX"] = self.prefix
-                env["WINEDEBUG"] = "-all"
-            else:
-                env["VELOTRIX_ROOT"] = root
+            env = platform.environment(root)
             env.update(case.get("env", {}))
             try:
                 done = subprocess.run(command, cwd=work, env=env,
@@ -264,25 +298,21 @@ class Runner:
             except subprocess.TimeoutExpired:
                 raise Failure("no answer within %d s (hang)" % CASE_TIMEOUT)
             sim_status = sapsim.stop() if sapsim else 0
-            left = [] if self.wine else processes_in(directory)
+            left = platform.processes_left(directory)
             if left:
                 raise Failure("processes left behind in the case's directory: %s" % left)
             restore_modes(root, case.get("modes", {}))  # so that the files can be checked
             self.check(case, root, done, sapsim, sim_status)
         finally:
             restore_modes(os.path.join(directory, "root"), case.get("modes", {}))
-            if sapsim and sapsim.process.poll() is None:
-                sapsim.process.kill()
-            if self.wine and "path_file" in case:
-                try:
-                    os.remove(self.path_file_location(None))
-                except OSError:
-                    pass
+            if sapsim:
+                sapsim.kill()
+            platform.clean_up(case)
             shutil.rmtree(directory, ignore_errors=True)
 
     def check(self, case, root, done, sapsim, sim_status):
         problems = []
-        line_end = "\r\n" if self.wine else "\n"
+        line_end = self.platform.line_end
         stdout = done.stdout.decode("latin-1")
         stderr = done.stderr.decode("latin-1")
         if "stdout" in case:
@@ -303,7 +333,7 @@ class Runner:
             for text in case["stderr_has"]:
                 if text not in stderr:
                     problems.append("standard error lacks %r: %r" % (text, stderr))
-        elif not self.wine and stderr:
+        elif self.platform.checks_standard_error and stderr:
             problems.append("standard error is not empty: %r" % stderr)
         for path, content in case.get("files_after", {}).items():
             full = case_path(root, path)
@@ -330,8 +360,10 @@ class Runner:
                     problems.append("%s is missing" % path)
                     continue
                 for text in texts:
+                    text = as_text(text)
                     if (text in actual) != wanted:
-                        problems.append("%s %s %r" % (path, "lacks" if wanted else "holds", text))
+                        problems.append("%s %s %r" % (path, "lacks" if wanted else "holds",
+                                                      text if len(text) < 200 else text[:200] + "..."))
         if sapsim:
             lines = sapsim.log_lines()
             if sim_status != 0:
@@ -360,6 +392,10 @@ def load_cases(paths, keyword):
             except json.JSONDecodeError as error:
                 sys.exit("%s: %s" % (path, error))
         for case in loaded:
+            try:
+                case = casefile.expand(case)
+            except (casefile.CaseError, KeyError, TypeError) as error:
+                sys.exit("%s: case %r: %s" % (path, case.get("name"), error))
             name = case.get("name")
             if not name or name in names:
                 sys.exit("%s: missing or repeated case name %r" % (path, name))
@@ -388,7 +424,7 @@ def main():
     passed = failed = skipped = 0
     selected = []
     for index, (source, case) in enumerate(cases):
-        if runner.platform not in case.get("platforms", ["linux", "wine"]):
+        if runner.platform.name not in case.get("platforms", ["linux", "wine"]):
             skipped += 1
         elif case.get("skip_if_root") and is_root:
             skipped += 1
@@ -404,29 +440,20 @@ def main():
         except Failure as failure:
             return item, str(failure), time.monotonic() - started
 
-    # Wine cases share drive D: and C:\PRTG_Path.Txt, so they run one at a time,
-    # against one persistent wineserver (starting one per run costs seconds).
-    jobs = 1 if options.wine else max(1, options.jobs)
-    if options.wine:
-        wine_env = dict(os.environ, WINEPREFIX=runner.prefix, WINEDEBUG="-all")
-        subprocess.run(["wineserver", "-p"], env=wine_env, check=False)
-        # The first program of a session starts Wine's background services; they
-        # would inherit a case's output pipes and hold them open, so start them
-        # here with no pipes at all.
-        subprocess.run(["wine", runner.programs["velotrix"]], env=wine_env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=120, check=False)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for (index, source, case), problem, seconds in pool.map(attempt, selected):
-            if problem is None:
-                passed += 1
-                print("ok   %s: %s (%.1fs)" % (source, case["name"], seconds), flush=True)
-            else:
-                failed += 1
-                print("FAIL %s: %s\n%s" % (source, case["name"], problem), flush=True)
-    if options.wine:
-        subprocess.run(["wineserver", "-k"], env=wine_env, check=False)
-    print("%s: %d passed, %d failed, %d skipped" % (runner.platform, passed, failed, skipped))
+    jobs = 1 if runner.platform.one_case_at_a_time else max(1, options.jobs)
+    runner.platform.start()
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            for (index, source, case), problem, seconds in pool.map(attempt, selected):
+                if problem is None:
+                    passed += 1
+                    print("ok   %s: %s (%.1fs)" % (source, case["name"], seconds), flush=True)
+                else:
+                    failed += 1
+                    print("FAIL %s: %s\n%s" % (source, case["name"], problem), flush=True)
+    finally:
+        runner.platform.finish()
+    print("%s: %d passed, %d failed, %d skipped" % (runner.platform.name, passed, failed, skipped))
     return 1 if failed or not passed else 0
 
 

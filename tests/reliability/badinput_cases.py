@@ -14,11 +14,11 @@ the document on standard output and the exit status.
     badinput_cases.py --check  fail when a committed case file is not current
 """
 
-import json
 import os
 import sys
 
-from fault_cases import PASSWORD_TEXT, profile, success_document, system, write_or_check
+from fault_cases import (PASSWORD_TEXT, case_file_text, profile, success_document, system,
+                         write_or_check)
 import passwords
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -335,10 +335,6 @@ def argument_cases():
                stdout=error_document("Error 1002: Profile PR\xc4.P00 is missing..."))
 
 
-def rendered(cases):
-    return json.dumps(cases, indent=1, ensure_ascii=True) + "\n"
-
-
 def case_files():
     files = []
     for generator in (system_profile_cases, listed_profile_cases, global_profile_cases,
@@ -355,7 +351,7 @@ def case_files():
 
 def main():
     for name, cases in case_files().items():
-        write_or_check(os.path.join(CASES, name), rendered(cases))
+        write_or_check(os.path.join(CASES, name), case_file_text(cases))
 
 
 if __name__ == "__main__":

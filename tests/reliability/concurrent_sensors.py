@@ -49,8 +49,9 @@ import time
 from fault_cases import PASSWORD_TEXT, system
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import run as e2e  # noqa: E402  (the end-to-end runner's sapsim and helpers)
+sys.path[:0] = [os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "lib")]
+import run as e2e  # noqa: E402  (the end-to-end runner's helpers)
+from sapsim_process import Sapsim, SapsimError, second_octet  # noqa: E402
 
 EXEXML = e2e.EXEXML
 SYSTEMS = 8
@@ -94,8 +95,11 @@ class Site:
         self.work = os.path.join(self.root, "work")
         os.makedirs(os.path.join(self.root, EXEXML))
         os.makedirs(self.work)
-        base = 110 + os.getpid() % 40
-        self.hosts = ["127.%d.0.%d" % (base, i + 1) for i in range(SYSTEMS)]
+        # This run's own addresses: the second octet from the range of the
+        # concurrent-sensor test (tests/lib/sapsim_process.py), the third from
+        # the process id as well.
+        base = second_octet("concurrent", os.getpid() // 256)
+        self.hosts = ["127.%d.%d.%d" % (base, os.getpid() % 256, i + 1) for i in range(SYSTEMS)]
         self.destination_files = {}
         systems = []
         for i, host in enumerate(self.hosts):
@@ -109,8 +113,9 @@ class Site:
                 content = every_entry
             self.destination_files[name] = content.encode("ascii")
             self.write("work/SapRfc." + name, content)
-        self.sapsim = e2e.Sapsim(os.path.join(os.path.abspath(options.build), "bin", "sapsim"),
-                                 {"systems": systems}, directory)
+        self.sapsim = Sapsim(os.path.join(os.path.abspath(options.build), "bin", "sapsim"),
+                             {"systems": systems}, directory,
+                             log_path=os.path.join(directory, "sapsim.log"))
 
     def write(self, path, content):
         with open(os.path.join(self.root, path), "w", encoding="ascii", newline="") as f:
@@ -267,11 +272,11 @@ def main():
             problems.append("processes left in the directory: %s" % left)
             for pid in left:
                 os.kill(pid, signal.SIGKILL)
-    except e2e.Failure as failure:
+    except SapsimError as failure:
         problems.append(str(failure))
     finally:
-        if site is not None and site.sapsim.process.poll() is None:
-            site.sapsim.process.kill()
+        if site is not None:
+            site.sapsim.kill()
         shutil.rmtree(directory, ignore_errors=True)
         if wine_env is not None:
             subprocess.run(["wineserver", "-k"], env=wine_env, check=False)

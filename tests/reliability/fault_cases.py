@@ -17,11 +17,13 @@ partner going away is the dropped connection).
     fault_cases.py --check  fail when the committed case file is not current
 """
 
-import json
 import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import casefile  # noqa: E402  (the case files' defaults and form)
+
 CASE_FILE = os.path.join(HERE, "..", "e2e", "cases", "fault_matrix.json")
 
 # "Secret1" scrambled with the built-in key.
@@ -222,8 +224,10 @@ def cases():
     return result
 
 
-def rendered():
-    return json.dumps(cases(), indent=1, ensure_ascii=True) + "\n"
+def case_file_text(cases):
+    """A case file of generated cases, each in its compact form: what differs
+    from the standard profiles and systems of tests/e2e/defaults.json."""
+    return casefile.dumps([casefile.compact(case) for case in cases])
 
 
 def write_or_check(path, text):
@@ -239,7 +243,7 @@ def write_or_check(path, text):
 
 
 def main():
-    write_or_check(CASE_FILE, rendered())
+    write_or_check(CASE_FILE, case_file_text(cases()))
 
 
 if __name__ == "__main__":

@@ -16,11 +16,10 @@ did use it.
     secrets_cases.py --check  fail when the committed case file is not current
 """
 
-import json
 import os
 import sys
 
-from fault_cases import system, write_or_check
+from fault_cases import case_file_text, system, write_or_check
 import passwords
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -160,7 +159,7 @@ def cases():
 
 
 def main():
-    write_or_check(CASE_FILE, json.dumps(cases(), indent=1, ensure_ascii=True) + "\n")
+    write_or_check(CASE_FILE, case_file_text(cases()))
 
 
 if __name__ == "__main__":
