@@ -52,12 +52,11 @@ bool meets_minimums(const SystemProfile& p, bool with_product) {
 // run (99 bytes): then both kinds of run read the same lines. A longer line
 // is read in pieces of 99 or of 199 bytes, which may differ on purpose.
 bool lines_fit_one_piece(std::string_view content) {
-  constexpr std::size_t kPiece = 99;
   std::size_t start = 0;
   while (start < content.size()) {
     const std::size_t lf = content.find('\n', start);
     const std::size_t end = lf == std::string_view::npos ? content.size() : lf + 1;
-    if (end - start > kPiece) return false;
+    if (end - start > kShortLinePiece) return false;
     start = end;
   }
   return true;

@@ -5,11 +5,12 @@
 #include "diag/trace_report.h"
 #include "fuzz/fuzz_support.h"
 #include "output/document.h"
+#include "platform/file.h"
 
 namespace {
 
 constexpr std::string_view kFailure = "Error 1014: RFC-Failure raised !";
-constexpr std::size_t kLongestReason = 99 - 12;  // a piece, less the columns before the reason
+constexpr std::size_t kLongestReason = kShortLinePiece - 12;  // less the columns before the reason
 
 void check_document(std::string_view document) {
   constexpr std::string_view head = "<Prtg>\n<Error>1</Error>\n<Text>";

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr std::size_t kLinePiece = 199;
 constexpr std::size_t kGroupWidth = 10;
 constexpr std::string_view kListingKey = "# GSNG: ";
 constexpr std::string_view kSensorKey = "# GSNX: ";
@@ -58,7 +57,7 @@ Status read_listing_profile(const SensorLocation& location, ServerGroup* group) 
     return profile_missing("1024", location.profile_name);
   }
   std::string line;
-  while (read_line(&file, kLinePiece, &line)) {
+  while (read_line(&file, kLongLinePiece, &line)) {
     if (line.starts_with(kListingMark)) group->server_listing += from_column(line, kListingColumn);
   }
   return Status::Ok();
@@ -91,7 +90,7 @@ Status read_group_profile(const SensorLocation& location, std::string_view comma
   bool group_found = false;
   std::string item_text;
   std::string line;
-  while (read_line(&file, kLinePiece, &line)) {
+  while (read_line(&file, kLongLinePiece, &line)) {
     const std::string head = upper_ascii(line.substr(0, kKeyWidth));
     if (head == listing_key) {
       group->server_listing += from_column(line, kListingColumn);

@@ -21,7 +21,9 @@ inline constexpr std::size_t kKeyTextLength = 64;
 
 // The built-in key: the key unless Velotrix.Key in the sensor directory
 // holds another.
-extern const PasswordKey kDefaultPasswordKey;
+inline constexpr PasswordKey kDefaultPasswordKey = {
+    0x13, 0x07, 0x1c, 0x05, 0x11, 0x0e, 0x19, 0x02, 0x16, 0x0b, 0x1d, 0x04, 0x10, 0x09, 0x1a, 0x03,
+    0x15, 0x0c, 0x1f, 0x06, 0x12, 0x0f, 0x18, 0x01, 0x17, 0x0a, 0x1e, 0x08, 0x14, 0x0d, 0x1b, 0x11};
 // The 63 characters that count for the check digit.
 inline constexpr std::string_view kCheckAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";

@@ -12,7 +12,6 @@ constexpr std::string_view kDefaultExtension = ".P00";
 constexpr std::string_view kGlobalSelector = "GLOBAL.P00";
 
 constexpr std::string_view kPathFile = "C:\\PRTG_Path.Txt";
-constexpr std::size_t kPathLinePiece = 99;
 constexpr std::string_view kMonitorSubPath = "PRTG Network Monitor\\Custom Sensors\\ExeXml\\";
 constexpr std::string_view kSensorsSubPath = "Custom Sensors\\ExeXml\\";
 constexpr std::array<std::string_view, 3> kStandardDirs = {
@@ -40,7 +39,7 @@ bool names_directory(std::string_view line) {
 std::string path_file_base(InputFile* file) {
   std::string base;
   std::string line;
-  while (read_line(file, kPathLinePiece, &line)) {
+  while (read_line(file, kShortLinePiece, &line)) {
     if (names_directory(line)) base = line;
   }
   if (base.empty() || base.back() != '\\') base += '\\';

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::size_t kSinglePiece = 99;
-constexpr std::size_t kMultiPiece = 199;
 constexpr std::size_t kLabelWidth = 12;
 constexpr std::size_t kValueColumn = 13;  // column 14, counted from 0
 constexpr std::size_t kValueWidth = 60;   // columns 14 to 73
@@ -93,7 +91,7 @@ ProfileRead read_system_profile(InputFile* file, std::string_view name, ProfileR
   ProfileRead read;
   SystemProfile& profile = read.profile;
   std::string first_fault;
-  const std::size_t piece = run == ProfileRun::kSingleSystem ? kSinglePiece : kMultiPiece;
+  const std::size_t piece = run == ProfileRun::kSingleSystem ? kShortLinePiece : kLongLinePiece;
   std::string line;
   while (read_line(file, piece, &line)) {
     const Label* label = label_of(line);

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::size_t kTracePiece = 99;  // characters read at a time, line end included
 
 constexpr std::string_view kErrorHeader = "**** ERROR ";
 constexpr std::string_view kDetail = "ERROR ";
@@ -40,7 +39,7 @@ std::string trace_verdict() {
   if (!open_input(kTraceFile, &trace)) return " - Look for Trace-File";
   std::string reason;
   std::string line;
-  while (read_line(&trace, kTracePiece, &line)) {
+  while (read_line(&trace, kShortLinePiece, &line)) {
     if (starts_with(line, kErrorHeader)) reason.clear();
     if (starts_with(line, kDetail)) reason = capture_from(line, kDetailReason);
     if (holds_at(line, kArrowAt, kArrow)) reason = capture_from(line, kArrowReason);

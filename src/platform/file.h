@@ -43,6 +43,13 @@ bool open_input(std::string_view windows_path, InputFile* file);
 // True when open_input() would succeed; the file is closed again at once.
 bool file_exists(std::string_view windows_path);
 
+// The pieces the readers take a line in, the way a fixed line buffer of one
+// more byte would: short for a single system's profile, the path file and
+// the trace file; long for the global and listing profiles and the profile
+// of a listed system.
+inline constexpr std::size_t kShortLinePiece = 99;
+inline constexpr std::size_t kLongLinePiece = 199;
+
 // Reads the next piece of a line the way a fixed buffer of max_chars + 1
 // bytes would: at most `max_chars` bytes, stopping after a LF. Returns false
 // at the end of the file when nothing was read. `piece` holds the raw bytes.
