@@ -414,6 +414,7 @@ def main():
     parser.add_argument("--wine-prefix", default=os.environ.get("WINEPREFIX", "build/wineprefix"))
     parser.add_argument("-k", dest="keyword", default="")
     parser.add_argument("-j", dest="jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--quiet", action="store_true", help="name only the failed cases")
     parser.add_argument("files", nargs="*")
     options = parser.parse_args()
     files = options.files or sorted(glob.glob(os.path.join(HERE, "cases", "*.json")))
@@ -447,7 +448,8 @@ def main():
             for (index, source, case), problem, seconds in pool.map(attempt, selected):
                 if problem is None:
                     passed += 1
-                    print("ok   %s: %s (%.1fs)" % (source, case["name"], seconds), flush=True)
+                    if not options.quiet:
+                        print("ok   %s: %s (%.1fs)" % (source, case["name"], seconds), flush=True)
                 else:
                     failed += 1
                     print("FAIL %s: %s\n%s" % (source, case["name"], problem), flush=True)
