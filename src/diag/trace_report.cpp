@@ -7,7 +7,6 @@
 
 namespace {
 
-
 constexpr std::string_view kErrorHeader = "**** ERROR ";
 constexpr std::string_view kDetail = "ERROR ";
 constexpr std::size_t kDetailReason = 12;  // the reason starts in column 13
