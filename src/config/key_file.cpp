@@ -14,8 +14,9 @@ constexpr std::size_t kFirstLinePiece = kKeyTextLength + 2;
 KeyFile read_key_file(std::string_view windows_path, PasswordKey* key) {
   InputFile file;
   if (!open_input(windows_path, &file)) {
-    // A regular file that does not open is present but unreadable.
-    return file_size(windows_path) >= 0 ? KeyFile::kUnreadable : KeyFile::kAbsent;
+    // Anything at the path but a directory is a key file that cannot be
+    // read: a file without access, a FIFO, a device, a link to nothing.
+    return entry_present(windows_path) ? KeyFile::kUnreadable : KeyFile::kAbsent;
   }
   std::string line;
   const bool got_line = read_line(&file, kFirstLinePiece, &line);

@@ -13,7 +13,7 @@ inline constexpr std::string_view kKeyFileName = "Velotrix.Key";
 enum class KeyFile {
   kAbsent,      // no such file (a directory of that name counts as none)
   kLoaded,      // `key` holds the file's key
-  kUnreadable,  // a file that is present but cannot be read
+  kUnreadable,  // present but no readable regular file (a FIFO, a device, a dangling link)
   kInvalid,     // its first line is no key
 };
 

@@ -65,6 +65,9 @@ Parameters parse_parameters(std::string_view text) {
     p.dialect_value = value_to_separator(text, *dialect);
     p.dialect = dialect_named(*p.dialect_value).value_or(Dialect::kExexml);
   }
+  if (const auto timeout = after_keyword(upper, "TIMEOUT=")) {
+    p.timeout_value = value_to_separator(text, *timeout);
+  }
   p.syslog = holds(upper, ",SYSLOG");
   p.clear_host = holds(upper, ",HOST=");
   p.clear_sysnr = holds(upper, ",NO=");

@@ -78,6 +78,12 @@ TEST(Parameters, DialectValueAsTypedUpToACommaOrBlank) {
   EXPECT_EQ(parse_parameters("PERCENT").dialect_value, std::nullopt);
 }
 
+TEST(Parameters, TimeoutValueAsTypedUpToACommaOrBlank) {
+  EXPECT_EQ(parse_parameters("x timeout=12,CH=1").timeout_value, "12");
+  EXPECT_EQ(parse_parameters("TIMEOUT= 5").timeout_value, "");
+  EXPECT_EQ(parse_parameters("PERCENT").timeout_value, std::nullopt);
+}
+
 TEST(Parameters, MarksAndFlags) {
   const Parameters p = parse_parameters("percent,syslog,host=x,no=1");
   EXPECT_TRUE(p.percent);

@@ -19,7 +19,10 @@ constexpr std::array<std::string_view, 3> kStandardDirs = {
     "\\Program Files\\PRTG Network Monitor\\Custom Sensors\\ExeXml\\",
     "\\Program Files (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml\\",
 };
-constexpr std::string_view kExeXmlDir = "EXEXML\\";
+constexpr std::string_view kExeXmlDir = "EXEXML";
+
+// Windows takes "/" as it takes "\": the sensor splits and tests paths at both.
+bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 std::string joined(std::string_view dir, std::string_view name) {
   std::string path(dir);
@@ -30,7 +33,7 @@ std::string joined(std::string_view dir, std::string_view name) {
 // A line of the path file that names a directory: "\PRTG", "\\server\share"
 // or "D:\PRTG".
 bool names_directory(std::string_view line) {
-  return (line.size() > 0 && line[0] == '\\') || (line.size() > 2 && line[2] == '\\') ||
+  return (line.size() > 0 && is_separator(line[0])) || (line.size() > 2 && is_separator(line[2])) ||
          (line.size() > 1 && line[1] == ':');
 }
 
@@ -42,7 +45,7 @@ std::string path_file_base(InputFile* file) {
   while (read_line(file, kShortLinePiece, &line)) {
     if (names_directory(line)) base = line;
   }
-  if (base.empty() || base.back() != '\\') base += '\\';
+  if (base.empty() || !is_separator(base.back())) base += '\\';
   return base;
 }
 
@@ -56,11 +59,11 @@ bool open_profile_in(std::string_view dir, SensorLocation* location) {
   return open_input(location->profile_path, &location->profile);
 }
 
-// The monitor's sensor directory: ends with "ExeXml" and its final
-// backslash, in any case.
+// The monitor's sensor directory: ends with "ExeXml" and a separator, in any case.
 bool is_exexml_dir(std::string_view dir) {
-  return dir.size() >= kExeXmlDir.size() &&
-         same_ignoring_case(dir.substr(dir.size() - kExeXmlDir.size()), kExeXmlDir);
+  return dir.size() > kExeXmlDir.size() && is_separator(dir.back()) &&
+         same_ignoring_case(dir.substr(dir.size() - kExeXmlDir.size() - 1, kExeXmlDir.size()),
+                            kExeXmlDir);
 }
 
 // The dialect EXEXML: the monitor's sensor directory, found through the
@@ -118,10 +121,10 @@ ProfileName resolve_profile_name(std::string_view argument, bool item_given) {
     name += kDefaultExtension;
   }
 
-  const std::size_t last_backslash = name.rfind('\\');
-  if (last_backslash != std::string::npos && last_backslash > 0) {
-    resolved.argument_dir = name.substr(0, last_backslash + 1);
-    resolved.name = name.substr(last_backslash + 1);
+  const std::size_t last_separator = name.find_last_of("\\/");
+  if (last_separator != std::string::npos && last_separator > 0) {
+    resolved.argument_dir = name.substr(0, last_separator + 1);
+    resolved.name = name.substr(last_separator + 1);
   } else {
     resolved.name = name;
   }

@@ -24,7 +24,11 @@ TEST(ResolveProfileName, ExtensionDirectoryAndGlobalSelection) {
       {"C:\\Sensors\\PRD", false, "PRD.P00", "C:\\Sensors\\", false},
       {"a\\b\\PRD.P02", false, "PRD.P02", "a\\b\\", false},
       {"\\PRD", false, "\\PRD.P00", "", false},  // a backslash only as the first character
-      {"x/PRD", false, "x/PRD.P00", "", false},
+      {"x/PRD", false, "PRD.P00", "x/", false},
+      {"../../../../Users/Public/EVIL", false, "EVIL.P00", "../../../../Users/Public/", false},
+      {"a\\b/c\\PRD", false, "PRD.P00", "a\\b/c\\", false},
+      {"/PRD", false, "/PRD.P00", "", false},
+      {"D:/Sensors/global", false, "SAP Cartulan.Gbl", "D:/Sensors/", true},
       {"GLOBAL", false, "SAP Cartulan.Gbl", "", true},
       {"global", false, "SAP Cartulan.Gbl", "", true},
       {"Global.p00", false, "SAP Cartulan.Gbl", "", true},

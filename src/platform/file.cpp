@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <utility>
+
+#include "platform/text.h"
 
 std::string host_path(std::string_view windows_path) {
 #ifdef _WIN32
@@ -42,16 +45,63 @@ std::string host_path(std::string_view windows_path) {
 
 namespace {
 
-bool is_regular_file(std::FILE* f) {
 #ifdef _WIN32
-  // fopen() refuses directories on Windows.
-  (void)f;
-  return true;
-#else
-  struct stat st;
-  return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-#endif
+// The names Windows gives to devices in every directory, with or without an
+// extension and in any case: opening one opens the device, not a file.
+bool is_reserved_device_name(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  std::string_view name = path.substr(cut == std::string_view::npos ? 0 : cut + 1);
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (same_ignoring_case(name, "CON") || same_ignoring_case(name, "PRN") ||
+      same_ignoring_case(name, "AUX") || same_ignoring_case(name, "NUL")) {
+    return true;
+  }
+  return name.size() == 4 &&
+         (same_ignoring_case(name.substr(0, 3), "COM") ||
+          same_ignoring_case(name.substr(0, 3), "LPT")) &&
+         name[3] >= '1' && name[3] <= '9';
 }
+
+// Opens a disk file for reading: a device, pipe or directory does not open.
+std::FILE* open_regular_file(const std::string& path) {
+  if (is_reserved_device_name(path)) return nullptr;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "rb");
+  if (f == nullptr) _close(fd);
+  return f;
+}
+#else
+// Opens a regular file for reading. The open itself does not wait (a FIFO
+// without a writer would hold it forever); anything but a regular file is
+// refused before a byte is read.
+std::FILE* open_regular_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* f = fdopen(fd, "rb");
+  if (f == nullptr) close(fd);
+  return f;
+}
+#endif
 
 }  // namespace
 
@@ -75,8 +125,8 @@ void InputFile::close() {
 
 bool open_input(std::string_view windows_path, InputFile* file) {
   file->close();
-  InputFile opened(std::fopen(host_path(windows_path).c_str(), "rb"));
-  if (!opened.is_open() || !is_regular_file(opened.stream())) return false;
+  InputFile opened(open_regular_file(host_path(windows_path)));
+  if (!opened.is_open()) return false;
   *file = std::move(opened);
   return true;
 }
@@ -187,8 +237,14 @@ bool append_file_once(std::string_view windows_path, std::string_view content) {
   CloseHandle(h);
   return ok && written == content.size();
 #else
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+  // Without O_NONBLOCK a FIFO without a reader would hold the open forever.
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
   const ssize_t written = write(fd, content.data(), content.size());
   close(fd);
   return written == static_cast<ssize_t>(content.size());
@@ -212,6 +268,20 @@ bool rename_file(std::string_view from_windows_path, std::string_view to_windows
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
   return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+bool entry_present(std::string_view windows_path) {
+  const std::string path = host_path(windows_path);
+#ifdef _WIN32
+  if (is_reserved_device_name(path)) return true;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+#else
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  // A link whose target is gone is present all the same.
+  return lstat(path.c_str(), &st) == 0;
 #endif
 }
 

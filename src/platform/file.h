@@ -36,8 +36,9 @@ class InputFile {
   std::FILE* stream_ = nullptr;
 };
 
-// Opens a regular file for reading. A directory, or a file that cannot be
-// opened, fails and leaves `file` closed.
+// Opens a regular file for reading. A directory, a FIFO, a device, a socket
+// (on Windows also a reserved device name such as NUL or COM1), or a file
+// that cannot be opened, fails without waiting and leaves `file` closed.
 bool open_input(std::string_view windows_path, InputFile* file);
 
 // True when open_input() would succeed; the file is closed again at once.
@@ -77,7 +78,8 @@ bool write_file(std::string_view windows_path, std::string_view content);
 bool replace_file_atomically(std::string_view windows_path, std::string_view content);
 
 // Appends `content` with a single write, so that concurrent writers do not
-// interleave. The file is created when missing.
+// interleave. The file is created when missing; anything but a regular file
+// fails without waiting.
 bool append_file_once(std::string_view windows_path, std::string_view content);
 
 // Removes a file; false when it did not exist or could not be removed.
@@ -85,6 +87,10 @@ bool remove_file(std::string_view windows_path);
 
 // Renames a file, replacing the target when it exists.
 bool rename_file(std::string_view from_windows_path, std::string_view to_windows_path);
+
+// True when something other than a directory is at the path: a file of any
+// kind, a device name, or a link whose target is gone.
+bool entry_present(std::string_view windows_path);
 
 // Size of a regular file in bytes, or -1 when there is none.
 long long file_size(std::string_view windows_path);

@@ -132,7 +132,9 @@ Connection open_rfc_connection(const SystemProfile& profile, const Parameters& p
     return Connection(handle);
   }
 
-  write_stdout("* SapRfc.Ini.......: " + profile.destination + "<\n");
+  // A line for a person at a console: the monitor takes any text before or
+  // inside its document as a broken document.
+  if (parameters.verbose) write_stdout("* SapRfc.Ini.......: " + profile.destination + "<\n");
   if (!install_destination_file(&destination_file)) return Connection();
 
   const std::string connect = connect_string(profile);

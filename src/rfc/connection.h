@@ -36,7 +36,8 @@ struct CarriedSystemNumber {
 };
 
 // Opens the connection of `profile`. ",HOST=" and ",NO=" in `parameters`
-// clear the host name or system number of the working copies. None when no
+// clear the host name or system number of the working copies; in verbose
+// mode a destination file is named on standard output. None when no
 // connection was opened.
 Connection open_rfc_connection(const SystemProfile& profile, const Parameters& parameters,
                                CarriedSystemNumber* system_number, TraceLog* log);

@@ -37,6 +37,8 @@ void install_error_handler(TraceLog* log) {
 }
 
 void rfc_error_handler(const char* operation) {
+  // The block goes out whole, and the process ends before another thread writes.
+  const StdoutHold hold;
   write_stdout("RFC error\n");
   print_record_line("operation/code", operation != nullptr ? operation : "");
 

@@ -2,6 +2,18 @@
 
 #include "platform/clock.h"
 
+std::optional<int> timeout_seconds_of(std::string_view value) {
+  constexpr std::size_t kMostDigits = 3;
+  if (value.empty() || value.size() > kMostDigits) return std::nullopt;
+  int seconds = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds < 1 || seconds > kLongestTimeoutSeconds) return std::nullopt;
+  return seconds;
+}
+
 std::string start_line(std::string_view time_hms) {
   std::string line = "* ";
   line += kProgramName;
@@ -26,11 +38,19 @@ Status parse_command_line(int argc, char** argv, CommandLine* command_line) {
   }
   command_line->parameters = parse_parameters(text);
 
-  // The dialect is settled here, from the command line alone.
+  // The dialect and the deadline are settled here, from the command line alone.
   const Parameters& parameters = command_line->parameters;
   if (parameters.dialect_value && !dialect_named(*parameters.dialect_value)) {
     return Status::Error("Error 1008: Invalid Output-Dialect " + *parameters.dialect_value +
                          " found...");
+  }
+  if (parameters.timeout_value) {
+    const std::optional<int> seconds = timeout_seconds_of(*parameters.timeout_value);
+    if (!seconds) {
+      return Status::Error("Error 1017: Invalid Timeout " + *parameters.timeout_value +
+                           " found...");
+    }
+    command_line->timeout_seconds = *seconds;
   }
   return Status::Ok();
 }

@@ -3,6 +3,7 @@
 #ifndef VELOTRIX_RUN_COMMAND_LINE_H_
 #define VELOTRIX_RUN_COMMAND_LINE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,17 +13,28 @@
 inline constexpr std::string_view kProgramName = "Velotrix";
 inline constexpr std::string_view kVersionText = "Vers 4.3 / 29.08.22";
 
+// The run's deadline without "TIMEOUT=": inside the monitor's default
+// timeout of 60 seconds for a sensor.
+inline constexpr int kDefaultTimeoutSeconds = 50;
+inline constexpr int kLongestTimeoutSeconds = 900;
+
 struct CommandLine {
   std::string program_path;      // argument 0
   std::string profile_argument;  // argument 1
   std::string second_argument;   // argument 2 as typed (names the group of a GLOBAL run)
   std::string start_line;        // taken when the run starts, printed in verbose mode
   Parameters parameters;         // arguments 2 and 3 joined by a blank
+  int timeout_seconds = kDefaultTimeoutSeconds;  // the run's deadline, from the start
 };
 
-// Reads the command line. Fails with error 1001 (no profile name) or 1008
-// (a "DIALECT=" that names no dialect).
+// Reads the command line. Fails with error 1001 (no profile name), 1008 (a
+// "DIALECT=" that names no dialect) or 1017 (a "TIMEOUT=" that is not 1 to
+// 3 digits of 1 to 900 seconds).
 Status parse_command_line(int argc, char** argv, CommandLine* command_line);
+
+// The seconds of a "TIMEOUT=" value; none when it is not 1 to 3 digits of
+// 1 to 900.
+std::optional<int> timeout_seconds_of(std::string_view value);
 
 // "* Velotrix SAP Vers 4.3 / 29.08.22 hh:mm:ss".
 std::string start_line(std::string_view time_hms);

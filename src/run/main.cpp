@@ -1,16 +1,22 @@
 // The sensor's entry: one scan of one SAP system, or of a listed group of
 // systems, answered on standard output with an exit status of 0, 1 or 2.
 // Only this function ends the process (the RFC library's error callback
-// aside, which cannot return into the library).
+// aside, which cannot return into the library). The systems are visited on
+// a thread of their own, so that the run answers by its deadline even when
+// a system never does.
 #include "config/global_profile.h"
 #include "config/sensor_dir.h"
 #include "config/system_profile.h"
 #include "output/document.h"
 #include "platform/console.h"
+#include "platform/thread.h"
 #include "run/command_line.h"
 #include "run/multi_run.h"
 #include "run/process_lifetime.h"
 #include "run/single_run.h"
+
+#include <chrono>
+#include <functional>
 
 namespace {
 
@@ -22,12 +28,28 @@ int fail(const Status& failed) {
   return kErrorStatus;
 }
 
-int run(int argc, char** argv) {
+// Waits for the visiting thread until the deadline. At the deadline the
+// report finishes the document (or writes the deadline's error document)
+// and the process ends at once, the thread still inside the RFC library;
+// a document being written by the thread is finished first.
+int answer_by_deadline(WorkerThread* worker, SteadyTime deadline,
+                       const std::function<bool()>& finish, int status_at_deadline) {
+  if (worker->wait_until(deadline)) return worker->result();
+  {
+    const StdoutHold hold;
+    if (finish()) end_process_now(stdout_intact() ? status_at_deadline : kErrorStatus);
+  }
+  return worker->result();
+}
+
+int run(int argc, char** argv, SteadyTime started) {
   CommandLine command_line;
   if (Status parsed = parse_command_line(argc, argv, &command_line); !parsed.ok()) {
     return fail(parsed);
   }
   const Parameters& command = command_line.parameters;
+  const int seconds = command_line.timeout_seconds;
+  const SteadyTime deadline = started + std::chrono::seconds(seconds);
   const ProfileName name = resolve_profile_name(command_line.profile_argument, command.item_given);
   SensorLocation location;
   if (Status located = locate_profile(name, command.dialect, &location); !located.ok()) {
@@ -49,7 +71,12 @@ int run(int argc, char** argv) {
       parameters.verbose = command.verbose;
     }
     ProcessLifetime lifetime(parameters.syslog);
-    return run_multi_system(command_line, parameters, location, group, &lifetime);
+    GroupReport report(parameters, group.item);
+    WorkerThread worker([&] {
+      return run_multi_system(command_line, parameters, location, group, &lifetime, &report);
+    });
+    return answer_by_deadline(&worker, deadline, [&] { return report.write_summary(seconds); },
+                              0);
   }
 
   const ProfileRead read = read_system_profile(&location.profile, location.profile_name,
@@ -57,11 +84,20 @@ int run(int argc, char** argv) {
   location.profile.close();
   if (!read.fault.ok()) return fail(read.fault);
   ProcessLifetime lifetime(command.syslog);
-  return run_single_system(command_line, location.profile_name, read.profile, &lifetime);
+  SingleReport report;
+  WorkerThread worker([&] {
+    return run_single_system(command_line, location.profile_name, read.profile, &lifetime,
+                             &report);
+  });
+  return answer_by_deadline(
+      &worker, deadline,
+      [&] { return report.write_deadline_document(read.profile.destination, seconds); },
+      kErrorStatus);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  end_process(run(argc, argv));
+  const SteadyTime started = std::chrono::steady_clock::now();
+  end_process(run(argc, argv, started));
 }

@@ -2,29 +2,22 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "config/system_profile.h"
-#include "output/document.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "rfc/connection.h"
 #include "rfc/error_handler.h"
 #include "run/status_lines.h"
-#include "usage/usage_report.h"
 #include "xmi/session.h"
 #include "xmi/versions.h"
 
 namespace {
 
 constexpr std::size_t kExtensionLength = 4;
-
-// The systems of the run so far.
-struct Tally {
-  unsigned systems = 0;
-  unsigned processed = 0;
-  unsigned failed = 0;
-};
+constexpr int kNoDeadline = 0;
 
 // Takes the next entry from the front of `listing`: the text before its
 // first "#", or the whole rest when it holds none.
@@ -53,50 +46,39 @@ std::string label_for(ItemLabel label, const std::string& entry, const SystemPro
 
 // One system's visit. Its remote steps run while every earlier one
 // succeeded; a faulty profile still opens and closes its connection.
-class SystemVisit {
- public:
-  SystemVisit(const Parameters& parameters, const ServerGroup& group, ProcessLifetime* lifetime,
-              Document* document)
-      : parameters_(parameters), group_(group), lifetime_(lifetime), document_(document) {}
+// True when the system was processed.
+bool visit(const std::string& entry, const ProfileRead& read, const Parameters& parameters,
+           const ServerGroup& group, ProcessLifetime* lifetime, GroupReport* report) {
+  const SystemProfile& profile = read.profile;
+  TraceLog* log = &lifetime->trace_log;
+  Connection connection = open_rfc_connection(profile, parameters, &lifetime->system_number, log);
+  if (!read.fault.ok() || !connection.is_open()) return false;
+  const RfcHandle handle = connection.handle();
 
-  // True when the system was processed.
-  bool run(const std::string& entry, const ProfileRead& read) {
-    const SystemProfile& profile = read.profile;
-    TraceLog* log = &lifetime_->trace_log;
-    Connection connection =
-        open_rfc_connection(profile, parameters_, &lifetime_->system_number, log);
-    if (!read.fault.ok() || !connection.is_open()) return false;
-    const RfcHandle handle = connection.handle();
-
-    if (!xmi_versions_check(handle, log, &lifetime_->sxmivers_type, &lifetime_->xmb_version).ok()) {
-      return false;
-    }
-    const XmiSession session{"XMB", lifetime_->xmb_version};
-    if (!xmi_logon(handle, log, profile, session).ok()) return false;
-    WpCounts counts{};
-    if (!read_wp_usage(handle, log, &lifetime_->wp_list_types, profile, session, parameters_,
-                       &counts)
-             .ok()) {
-      return false;
-    }
-    write_item_channel(counts, parameters_, group_.item, label_for(group_.label, entry, profile),
-                       document_);
-    write_stdout(document_->take());
-    return xmi_logoff(handle, log, session).ok();
+  if (!xmi_versions_check(handle, log, &lifetime->sxmivers_type, &lifetime->xmb_version).ok()) {
+    return false;
   }
-
- private:
-  const Parameters& parameters_;
-  const ServerGroup& group_;
-  ProcessLifetime* lifetime_;
-  Document* document_;
-};
+  const XmiSession session{"XMB", lifetime->xmb_version};
+  if (!xmi_logon(handle, log, profile, session).ok()) return false;
+  WpCounts counts{};
+  if (!read_wp_usage(handle, log, &lifetime->wp_list_types, profile, session, parameters,
+                     &counts)
+           .ok()) {
+    return false;
+  }
+  report->write_channel(counts, label_for(group.label, entry, profile));
+  return xmi_logoff(handle, log, session).ok();
+}
 
 void visit_system(const std::string& entry, const Parameters& parameters,
                   const SensorLocation& location, const ServerGroup& group,
-                  ProcessLifetime* lifetime, Document* document, Tally* tally) {
+                  ProcessLifetime* lifetime, GroupReport* report) {
+  report->begin_visit();
   InputFile file;
-  if (!open_input(location.sensor_dir + entry, &file)) return;  // counted in NoSystems only
+  if (!open_input(location.sensor_dir + entry, &file)) {
+    report->end_visit(GroupReport::Visit::kNotCounted);  // counted in NoSystems only
+    return;
+  }
   const ProfileRead read =
       read_system_profile(&file, entry, ProfileRun::kMultiSystem, location.password_key);
   file.close();
@@ -107,52 +89,89 @@ void visit_system(const std::string& entry, const Parameters& parameters,
     system_text = "* " + local_time_hms() + " " + entry + ", " + profile.hostname + ", " +
                   profile.destination + ", " + profile.sysnr + ", " + profile.client;
   }
-  const bool processed = SystemVisit(parameters, group, lifetime, document).run(entry, read);
-  if (processed) {
-    ++tally->processed;
-  } else {
-    ++tally->failed;
-  }
+  const bool processed = visit(entry, read, parameters, group, lifetime, report);
+  report->end_visit(processed ? GroupReport::Visit::kProcessed : GroupReport::Visit::kFailed);
   if (parameters.verbose) {
-    write_stdout("\n");
-    print_status_line(system_text + " State=" + (processed ? "Processed" : "Rfc Failure"));
+    report->write_lines("\n" + system_text + " State=" + (processed ? "Processed" : "Rfc Failure") +
+                        "\n");
   }
 }
 
 }  // namespace
 
+GroupReport::GroupReport(const Parameters& parameters, std::string item)
+    : parameters_(parameters),
+      item_(std::move(item)),
+      document_(DocumentForm{parameters.dialect, parameters.selected_channel}) {}
+
+void GroupReport::write_header() {
+  const StdoutHold hold;
+  document_.header();
+  write_stdout(document_.take() + "\n");
+}
+
+void GroupReport::write_lines(std::string_view text) {
+  const StdoutHold hold;
+  if (!finished_) write_stdout(text);
+}
+
+void GroupReport::begin_visit() {
+  const StdoutHold hold;
+  ++systems_;
+  visiting_ = true;
+}
+
+void GroupReport::write_channel(const WpCounts& counts, std::string_view label) {
+  const StdoutHold hold;
+  if (finished_) return;
+  write_item_channel(counts, parameters_, item_, label, &document_);
+  write_stdout(document_.take());
+}
+
+void GroupReport::end_visit(Visit visit) {
+  const StdoutHold hold;
+  if (finished_) return;
+  visiting_ = false;
+  if (visit == Visit::kProcessed) ++processed_;
+  if (visit == Visit::kFailed) ++failed_;
+}
+
+bool GroupReport::write_summary(int deadline_seconds) {
+  const StdoutHold hold;
+  if (finished_) return false;
+  finished_ = true;
+  unsigned failed = failed_;
+  std::string text = "(***) " + item_ + ": NoSystems=" + std::to_string(systems_) +
+                     ", Processed=" + std::to_string(processed_) + ", Failed=";
+  if (deadline_seconds != kNoDeadline && visiting_) ++failed;
+  text += std::to_string(failed);
+  if (deadline_seconds != kNoDeadline) {
+    text += " - Deadline of " + std::to_string(deadline_seconds) + " s reached";
+  }
+  document_.text_open();
+  document_.append_text(text);
+  document_.text_close();
+  document_.footer();
+  write_stdout(document_.take() + "\n");
+  if (parameters_.verbose) write_stdout(end_line(local_time_hms()) + "\n");
+  return true;
+}
+
 int run_multi_system(const CommandLine& command_line, const Parameters& parameters,
                      const SensorLocation& location, const ServerGroup& group,
-                     ProcessLifetime* lifetime) {
+                     ProcessLifetime* lifetime, GroupReport* report) {
   if (parameters.verbose) {
-    print_status_line(command_line.start_line);
-    print_status_line("* " + std::string(kProgramName) + " " +
-                      shown_group_parameters(parameters.text) + " State=Executing");
+    report->write_lines(command_line.start_line + "\n* " + std::string(kProgramName) + " " +
+                        shown_group_parameters(parameters.text) + " State=Executing\n");
   }
   install_error_handler(&lifetime->trace_log);
+  report->write_header();
 
-  Document document(DocumentForm{parameters.dialect, parameters.selected_channel});
-  document.header();
-  write_stdout(document.take());
-  write_stdout("\n");
-
-  Tally tally;
   std::string listing = group.server_listing;
   while (!listing.empty()) {
     const std::string entry = take_entry(&listing);
-    ++tally.systems;
-    visit_system(entry, parameters, location, group, lifetime, &document, &tally);
+    visit_system(entry, parameters, location, group, lifetime, report);
   }
-
-  document.text_open();
-  document.append_text("(***) " + group.item + ": NoSystems=" + std::to_string(tally.systems) +
-                       ", Processed=" + std::to_string(tally.processed) +
-                       ", Failed=" + std::to_string(tally.failed));
-  document.text_close();
-  document.footer();
-  write_stdout(document.take());
-  write_stdout("\n");
-
-  if (parameters.verbose) print_status_line(end_line(local_time_hms()));
-  return 0;
+  report->write_summary(kNoDeadline);
+  return stdout_intact() ? 0 : 2;
 }

@@ -260,7 +260,6 @@ def trace_file_cases():
 
 def destination_file_cases():
     entry = "DEST=PRD\nTYPE=A\nASHOST={HOST}\nSYSNR=00\n"
-    console = ["* SapRfc.Ini.......: PRD<"]
     common = {"args": ["PRD"], "scenario": scenario()}
 
     def files(content):
@@ -269,12 +268,12 @@ def destination_file_cases():
     for what, content in (("NUL bytes", "\0\n" + entry + "\0DEST=PRD\n"),
                           ("8-bit bytes", "* Pr\xfcfsystem \xff\n" + entry + "\xe4=\xf6\n")):
         yield dict(common, name="destination file with %s: copied byte for byte" % what,
-                   files=files(content), stdout=console + success_document(),
+                   files=files(content), stdout=success_document(),
                    files_after={"work/SapRfc.ini": content})
     cr_only = entry.replace("\n", "\r")
     yield dict(common, name="destination file with CR-only line ends: the destination is not found",
                files=files(cr_only), exit=2,
-               stdout=console + error_document("Error 1011: RFC-Open for PRD failed !"),
+               stdout=error_document("Error 1011: RFC-Open for PRD failed !"),
                files_after={"work/SapRfc.ini": cr_only,
                             "work/Dev_Rfc.Trc": "**** ERROR RfcOpenEx {DATE} {TIME}\n"
                                                 "ERROR       destination PRD not found in SapRfc.ini\n"})
@@ -283,7 +282,7 @@ def destination_file_cases():
                           stdout=success_document(), files_after={"work/SapRfc.ini": None}))
     yield unreadable(dict(common, name="SapRfc.ini unreadable: replaced all the same",
                           files=dict(files(entry), **{"work/SapRfc.ini": "DEST=OLD\n"}),
-                          modes={"work/SapRfc.ini": "000"}, stdout=console + success_document(),
+                          modes={"work/SapRfc.ini": "000"}, stdout=success_document(),
                           files_after={"work/SapRfc.ini": entry}))
 
 

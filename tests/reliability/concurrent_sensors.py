@@ -82,8 +82,8 @@ def document(label, busy):
 
 
 def error_1011(destination):
-    return ("* SapRfc.Ini.......: %s<\n<Prtg>\n<Error>1</Error>\n"
-            "<Text>Error 1011: RFC-Open for %s failed !</Text>\n</Prtg>\n" % (destination, destination))
+    return ("<Prtg>\n<Error>1</Error>\n"
+            "<Text>Error 1011: RFC-Open for %s failed !</Text>\n</Prtg>\n" % destination)
 
 
 class Site:
@@ -128,8 +128,7 @@ class Site:
         if k % 2 == 0:
             return "SYS%d" % i, syslog, [(0, document("SYS%d" % i, i + 1))]
         destination = "DST%d" % i
-        console = "* SapRfc.Ini.......: %s<\n" % destination
-        allowed = [(0, console + document(destination, i + 1))]
+        allowed = [(0, document(destination, i + 1))]
         if not self.options.same_destination_files or self.options.wine:
             allowed.append((2, error_1011(destination)))
         return "D%d" % i, syslog, allowed
