@@ -30,7 +30,8 @@ KNOWN_KEYS = {
     "name", "program", "args", "stdin", "files", "dirs", "path_file", "scenario", "env",
     "stdout", "stdout_has", "stdout_lacks", "exit", "files_after", "files_after_has",
     "files_after_lacks", "sapsim_log", "sapsim_log_has", "sapsim_log_lacks", "platforms",
-    "skip_if_root", "stderr_has", "comment", "modes",
+    "skip_if_root", "stderr_has", "comment", "modes", "fifos", "links", "stdout_to",
+    "max_seconds",
 }
 
 
@@ -277,6 +278,14 @@ class Runner:
             if "path_file" in case:
                 with open(platform.path_file_location(root), "wb") as f:
                     f.write(as_bytes(case["path_file"]))
+            for path in case.get("fifos", []):
+                full = case_path(root, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                os.mkfifo(full)
+            for path, target in case.get("links", {}).items():
+                full = case_path(root, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                os.symlink(target, full)
             for path, mode in case.get("modes", {}).items():
                 os.chmod(case_path(root, path), int(mode, 8))
             if "scenario" in case:
@@ -290,13 +299,28 @@ class Runner:
                 as_argument(a) for a in case.get("args", [])]
             env = platform.environment(root)
             env.update(case.get("env", {}))
+            stdout_to = case.get("stdout_to")
+            stdout = subprocess.PIPE
+            if stdout_to == "full":
+                stdout = open("/dev/full", "wb")
+            started = time.monotonic()
             try:
                 done = subprocess.run(command, cwd=work, env=env,
                                       input=as_bytes(case.get("stdin", "")),
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                      timeout=CASE_TIMEOUT)
+                                      stdout=stdout, stderr=subprocess.PIPE,
+                                      timeout=CASE_TIMEOUT,
+                                      preexec_fn=(lambda: os.close(1)) if stdout_to == "closed"
+                                      else None)
             except subprocess.TimeoutExpired:
                 raise Failure("no answer within %d s (hang)" % CASE_TIMEOUT)
+            finally:
+                if stdout is not subprocess.PIPE:
+                    stdout.close()
+            seconds = time.monotonic() - started
+            if done.stdout is None:
+                done.stdout = b""
+            if "max_seconds" in case and seconds > case["max_seconds"]:
+                raise Failure("the run took %.1f s, more than %s s" % (seconds, case["max_seconds"]))
             sim_status = sapsim.stop() if sapsim else 0
             left = platform.processes_left(directory)
             if left:
