@@ -22,7 +22,9 @@ constexpr std::array<std::string_view, 3> kStandardDirs = {
 constexpr std::string_view kExeXmlDir = "EXEXML";
 
 // Windows takes "/" as it takes "\": the sensor splits and tests paths at both.
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
 
 std::string joined(std::string_view dir, std::string_view name) {
   std::string path(dir);

@@ -26,8 +26,12 @@ bool stdout_intact() {
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
-StdoutHold::StdoutHold() { stdout_mutex().lock(); }
-StdoutHold::~StdoutHold() { stdout_mutex().unlock(); }
+StdoutHold::StdoutHold() {
+  stdout_mutex().lock();
+}
+StdoutHold::~StdoutHold() {
+  stdout_mutex().unlock();
+}
 
 void end_process(int status) {
   stdout_mutex().lock();

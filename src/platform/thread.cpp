@@ -19,9 +19,15 @@ struct RecursiveMutex::Impl {
 RecursiveMutex::RecursiveMutex() : impl_(std::make_unique<Impl>()) {
   InitializeCriticalSection(&impl_->section);
 }
-RecursiveMutex::~RecursiveMutex() { DeleteCriticalSection(&impl_->section); }
-void RecursiveMutex::lock() { EnterCriticalSection(&impl_->section); }
-void RecursiveMutex::unlock() { LeaveCriticalSection(&impl_->section); }
+RecursiveMutex::~RecursiveMutex() {
+  DeleteCriticalSection(&impl_->section);
+}
+void RecursiveMutex::lock() {
+  EnterCriticalSection(&impl_->section);
+}
+void RecursiveMutex::unlock() {
+  LeaveCriticalSection(&impl_->section);
+}
 
 struct WorkerThread::Impl {
   std::function<int()> work;
@@ -69,8 +75,12 @@ struct RecursiveMutex::Impl {
 
 RecursiveMutex::RecursiveMutex() : impl_(std::make_unique<Impl>()) {}
 RecursiveMutex::~RecursiveMutex() = default;
-void RecursiveMutex::lock() { impl_->mutex.lock(); }
-void RecursiveMutex::unlock() { impl_->mutex.unlock(); }
+void RecursiveMutex::lock() {
+  impl_->mutex.lock();
+}
+void RecursiveMutex::unlock() {
+  impl_->mutex.unlock();
+}
 
 struct WorkerThread::Impl {
   std::function<int()> work;

@@ -4,6 +4,9 @@
 // aside, which cannot return into the library). The systems are visited on
 // a thread of their own, so that the run answers by its deadline even when
 // a system never does.
+#include <chrono>
+#include <functional>
+
 #include "config/global_profile.h"
 #include "config/sensor_dir.h"
 #include "config/system_profile.h"
@@ -14,9 +17,6 @@
 #include "run/multi_run.h"
 #include "run/process_lifetime.h"
 #include "run/single_run.h"
-
-#include <chrono>
-#include <functional>
 
 namespace {
 
@@ -75,8 +75,8 @@ int run(int argc, char** argv, SteadyTime started) {
     WorkerThread worker([&] {
       return run_multi_system(command_line, parameters, location, group, &lifetime, &report);
     });
-    return answer_by_deadline(&worker, deadline, [&] { return report.write_summary(seconds); },
-                              0);
+    return answer_by_deadline(
+        &worker, deadline, [&] { return report.write_summary(seconds); }, 0);
   }
 
   const ProfileRead read = read_system_profile(&location.profile, location.profile_name,
@@ -86,8 +86,7 @@ int run(int argc, char** argv, SteadyTime started) {
   ProcessLifetime lifetime(command.syslog);
   SingleReport report;
   WorkerThread worker([&] {
-    return run_single_system(command_line, location.profile_name, read.profile, &lifetime,
-                             &report);
+    return run_single_system(command_line, location.profile_name, read.profile, &lifetime, &report);
   });
   return answer_by_deadline(
       &worker, deadline,

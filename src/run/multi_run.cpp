@@ -61,8 +61,7 @@ bool visit(const std::string& entry, const ProfileRead& read, const Parameters& 
   const XmiSession session{"XMB", lifetime->xmb_version};
   if (!xmi_logon(handle, log, profile, session).ok()) return false;
   WpCounts counts{};
-  if (!read_wp_usage(handle, log, &lifetime->wp_list_types, profile, session, parameters,
-                     &counts)
+  if (!read_wp_usage(handle, log, &lifetime->wp_list_types, profile, session, parameters, &counts)
            .ok()) {
     return false;
   }

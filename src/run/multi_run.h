@@ -37,7 +37,6 @@ class GroupReport {
   // the summary was written already.
   bool write_summary(int deadline_seconds);
 
-
  private:
   const Parameters& parameters_;
   std::string item_;

@@ -22,9 +22,9 @@ void print_processing_and_executing_lines(const CommandLine& command_line,
                                           const SystemProfile& profile, SingleReport* report) {
   const std::string time = local_time_hms();
   report->write_lines(command_line.start_line + "\n* " + time + " " + std::string(profile_name) +
-                      ", " + profile.hostname + ", " + profile.destination + ", " +
-                      profile.sysnr + ", " + profile.client + " State=Processing\n* " + time +
-                      " " + std::string(kProgramName) + " - " +
+                      ", " + profile.hostname + ", " + profile.destination + ", " + profile.sysnr +
+                      ", " + profile.client + " State=Processing\n* " + time + " " +
+                      std::string(kProgramName) + " - " +
                       shown_parameters(command_line.parameters.text) + " State=Executing\n");
 }
 

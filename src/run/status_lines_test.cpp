@@ -40,9 +40,18 @@ TEST(TimeoutSeconds, OneToThreeDigitsOfOneTo900) {
     std::optional<int> seconds;
   };
   const Case cases[] = {
-      {"1", 1},          {"50", 50},           {"900", 900},         {"007", 7},
-      {"0", std::nullopt}, {"000", std::nullopt}, {"901", std::nullopt}, {"1000", std::nullopt},
-      {"", std::nullopt},  {"5s", std::nullopt},  {"-5", std::nullopt},  {" 5", std::nullopt},
+      {"1", 1},
+      {"50", 50},
+      {"900", 900},
+      {"007", 7},
+      {"0", std::nullopt},
+      {"000", std::nullopt},
+      {"901", std::nullopt},
+      {"1000", std::nullopt},
+      {"", std::nullopt},
+      {"5s", std::nullopt},
+      {"-5", std::nullopt},
+      {" 5", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(timeout_seconds_of(c.value), c.seconds) << c.value;
 }
