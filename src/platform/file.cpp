@@ -275,8 +275,12 @@ bool entry_present(std::string_view windows_path) {
   const std::string path = host_path(windows_path);
 #ifdef _WIN32
   if (is_reserved_device_name(path)) return true;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  // The directory's own entry: a link is found whether or not its target is.
+  WIN32_FIND_DATAA entry;
+  const HANDLE found = FindFirstFileA(path.c_str(), &entry);
+  if (found == INVALID_HANDLE_VALUE) return false;
+  FindClose(found);
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 #else
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
