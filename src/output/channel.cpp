@@ -1,6 +1,6 @@
 #include "output/channel.h"
 
-#include "output/document.h"
+#include "output/xml_text.h"
 
 std::string xml_channel_record(std::string_view name, std::string_view value,
                                std::string_view unit) {

@@ -10,26 +10,6 @@ constexpr unsigned kBrackettChannelLimit = 10;
 
 }  // namespace
 
-std::string xml_text(std::string_view text) {
-  std::string safe;
-  safe.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '&') {
-      safe += "&amp;";
-    } else if (c == '<') {
-      safe += "&lt;";
-    } else if (c == '>') {
-      safe += "&gt;";
-    } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
-      safe += '?';
-    } else {
-      safe += c;
-    }
-  }
-  return safe;
-}
-
 std::string error_document(std::string_view message) {
   std::string document = "<Prtg>";
   document += "\n<Error>1</Error>";

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "output/dialect.h"
+#include "output/xml_text.h"
 
 // How a run's documents are written: the dialect, and the channel number
 // after "CH=" when the parameters hold that keyword (a negative number
@@ -26,7 +27,7 @@ class Document {
   void text_close();  // its closing (Vestral with "CH=": empties the text)
   void footer();      // the dialect's footer
 
-  // A variable text: escaped in the XML dialects, unchanged in the others.
+  // A variable text: through xml_text in the XML dialects, unchanged in the others.
   void append_text(std::string_view text);
   // A text of the sensor's own, as it stands.
   void append_fixed(std::string_view text) { text_ += text; }
@@ -48,10 +49,6 @@ class Document {
   std::string text_;
   unsigned channel_count_ = 0;  // channels written so far, dropped ones included
 };
-
-// A variable text made safe for an XML document: "&", "<" and ">" as
-// entities, each control byte but TAB as "?". 8-bit bytes pass unchanged.
-std::string xml_text(std::string_view text);
 
 // The error document for `message`: always the monitor's XML form.
 std::string error_document(std::string_view message);

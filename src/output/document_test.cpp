@@ -48,10 +48,22 @@ TEST(Document, ErrorDocumentHasTheMonitorsForm) {
 
 TEST(Document, VariableTextCannotBreakTheXml) {
   EXPECT_EQ(error_document("a<b>&c\r\n\x01\x7f\td\xe4"),
-            "<Prtg>\n<Error>1</Error>\n<Text>a&lt;b&gt;&amp;c????\td\xe4</Text>\n</Prtg>\n");
-  Document lines(DocumentForm{Dialect::kBrackett, std::nullopt});
-  lines.append_text("a<b&");
-  EXPECT_EQ(lines.text(), "a<b&");
+            "<Prtg>\n<Error>1</Error>\n<Text>a&lt;b&gt;&amp;c????\td\xc3\xa4</Text>\n</Prtg>\n");
+  for (const Dialect d : {Dialect::kExexml, Dialect::kQuillon, Dialect::kPlinset}) {
+    Document xml(DocumentForm{d, std::nullopt});
+    xml.append_text("a<b&\xe4\x81");
+    xml.write_channel("", "K\xfchl", "1", "\x80");
+    EXPECT_EQ(xml.text(),
+              "a&lt;b&amp;\xc3\xa4?\n<Result><Channel>K\xc3\xbchl</Channel>\n<Unit>Custom</Unit>"
+              "\n<CustomUnit>\xe2\x82\xac</CustomUnit>\n<Value>1</Value></Result>\n")
+        << dialect_name(d);
+  }
+  // The line dialects write the bytes as they are.
+  for (const Dialect d : {Dialect::kBrackett, Dialect::kVestral}) {
+    Document lines(DocumentForm{d, std::nullopt});
+    lines.append_text("a<b&\xe4\x81");
+    EXPECT_EQ(lines.text(), "a<b&\xe4\x81") << dialect_name(d);
+  }
 }
 
 TEST(DialectNamed, AcceptsTheFiveNamesInAnyCase) {

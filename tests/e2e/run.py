@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "lib")]
@@ -59,10 +60,13 @@ def as_bytes(content):
         raise Failure("content %r: %s" % (content, error))
 
 
-def case_path(root, path):
+def case_path(root, path, platform):
+    """The host path of a case's `path` below `root`, as bytes: each character
+    of `path` is a byte of the name as the sensor spells it (see
+    file_name)."""
     if path.startswith("EXEXML/"):
         path = EXEXML + path[len("EXEXML/"):]
-    return os.path.join(root, path)
+    return os.path.join(os.fsencode(root), platform.file_name(path))
 
 
 def as_text(value):
@@ -97,10 +101,10 @@ def processes_in(directory):
     return found
 
 
-def restore_modes(root, modes):
+def restore_modes(root, modes, platform):
     """Gives the owner access again to what `modes` took it from, for the clean-up."""
     for path in modes:
-        full = case_path(root, path)
+        full = case_path(root, path, platform)
         if os.path.lexists(full):
             os.chmod(full, 0o700 if os.path.isdir(full) else 0o600)
 
@@ -128,6 +132,48 @@ def show_diff(what, expected, actual):
     lines = difflib.unified_diff(expected.splitlines(True), actual.splitlines(True),
                                  "expected " + what, "actual " + what)
     return "".join(repr(l)[1:-1] + "\n" for l in lines)
+
+
+def xml_documents(stdout):
+    """The XML documents of standard output (bytes): each span of lines from a
+    line "<Prtg>" to the next line "</Prtg>", CR LF taken as a line end. A
+    "<Prtg>" without its "</Prtg>" (a run the RFC error handler ended after
+    the header) is no complete document and is left out."""
+    documents = []
+    start = None
+    lines = [line[:-1] if line.endswith(b"\r") else line for line in stdout.split(b"\n")]
+    for number, line in enumerate(lines):
+        if line == b"<Prtg>":
+            start = number
+        elif line == b"</Prtg>" and start is not None:
+            documents.append(lines[start:number + 1])
+            start = None
+    return documents
+
+
+def xml_problems(stdout):
+    """Why the XML documents of standard output do not parse as UTF-8 XML: a
+    list of texts, empty when all of them parse. The status lines a verbose
+    run prints inside a document (lines "* ...", the run's first line being
+    "* Velotrix ...") are console text with the bytes as they are: they are
+    checked with the document, and left out only when they break it."""
+    verbose = stdout.startswith(b"* Velotrix ")
+    problems = []
+    for lines in xml_documents(stdout):
+        try:
+            ElementTree.fromstring(b"\n".join(lines))
+            continue
+        except ElementTree.ParseError as error:
+            problem = error
+        if verbose:
+            try:
+                ElementTree.fromstring(b"\n".join(l for l in lines if not l.startswith(b"* ")))
+                continue
+            except ElementTree.ParseError as error:
+                problem = error
+        problems.append("an XML document on standard output is no UTF-8 XML (%s):\n%s"
+                        % (problem, "".join(repr(l)[2:-1] + "\n" for l in lines)))
+    return problems
 
 
 class Linux:
@@ -161,6 +207,10 @@ class Linux:
 
     def path_file_location(self, root):
         return os.path.join(root, "PRTG_Path.Txt")
+
+    def file_name(self, path):
+        """The bytes of the name the sensor opens for `path`: the same bytes."""
+        return path.encode("latin-1")
 
     def prepare(self, root):
         pass
@@ -217,6 +267,14 @@ class Wine(Linux):
     def path_file_location(self, root):
         return os.path.join(self.prefix, "drive_c", "PRTG_Path.Txt")
 
+    def file_name(self, path):
+        """Wine takes a program's 8-bit names as Windows-1252 and keeps the
+        characters as UTF-8 on the host."""
+        try:
+            return path.encode("latin-1").decode("cp1252").encode("utf-8")
+        except UnicodeError as error:
+            raise Failure("path %r: %s" % (path, error))
+
     def prepare(self, root):
         """Before the case's files are made: no path file of an earlier case,
         drive D: the case's root."""
@@ -269,9 +327,9 @@ class Runner:
             os.makedirs(work)
             platform.prepare(root)
             for d in case.get("dirs", []):
-                os.makedirs(case_path(root, d), exist_ok=True)
+                os.makedirs(case_path(root, d, platform), exist_ok=True)
             for path, content in case.get("files", {}).items():
-                full = case_path(root, path)
+                full = case_path(root, path, platform)
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 with open(full, "wb") as f:
                     f.write(as_bytes(content))
@@ -287,7 +345,7 @@ class Runner:
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 os.symlink(target, full)
             for path, mode in case.get("modes", {}).items():
-                os.chmod(case_path(root, path), int(mode, 8))
+                os.chmod(case_path(root, path, platform), int(mode, 8))
             if "scenario" in case:
                 try:
                     sapsim = Sapsim(self.sapsim, case["scenario"], directory,
@@ -325,10 +383,10 @@ class Runner:
             left = platform.processes_left(directory)
             if left:
                 raise Failure("processes left behind in the case's directory: %s" % left)
-            restore_modes(root, case.get("modes", {}))  # so that the files can be checked
+            restore_modes(root, case.get("modes", {}), platform)  # so that the files can be checked
             self.check(case, root, done, sapsim, sim_status)
         finally:
-            restore_modes(os.path.join(directory, "root"), case.get("modes", {}))
+            restore_modes(os.path.join(directory, "root"), case.get("modes", {}), platform)
             if sapsim:
                 sapsim.kill()
             platform.clean_up(case)
@@ -351,6 +409,7 @@ class Runner:
         for text in case.get("stdout_lacks", []):
             if text in stdout:
                 problems.append("standard output holds %r" % text)
+        problems += xml_problems(done.stdout)
         if done.returncode != case.get("exit", 0):
             problems.append("exit status %d, expected %d" % (done.returncode, case.get("exit", 0)))
         if "stderr_has" in case:
@@ -360,7 +419,7 @@ class Runner:
         elif self.platform.checks_standard_error and stderr:
             problems.append("standard error is not empty: %r" % stderr)
         for path, content in case.get("files_after", {}).items():
-            full = case_path(root, path)
+            full = case_path(root, path, self.platform)
             if content is None:
                 if os.path.lexists(full):
                     problems.append("%s exists" % path)
@@ -375,7 +434,7 @@ class Runner:
                 problems.append("%s differs:\n%s" % (path, show_diff(path, expected, actual)))
         for key, wanted in (("files_after_has", True), ("files_after_lacks", False)):
             for path, texts in case.get(key, {}).items():
-                full = case_path(root, path)
+                full = case_path(root, path, self.platform)
                 actual = ""
                 if os.path.isfile(full):
                     with open(full, "rb") as f:

@@ -242,9 +242,10 @@ def trace_file_cases():
     yield dict(common, name="trace file with NUL bytes: a reason ends at its NUL",
                files=files("**** ERROR RfcCall x\nERROR       the reason\0 hidden\n\0\n"),
                stdout=failure("the reason"))
-    yield dict(common, name="trace file with 8-bit bytes: the reason unchanged",
+    # The reason is Windows-1252 in the file and UTF-8 in the document.
+    yield dict(common, name="trace file with 8-bit bytes: the reason in UTF-8",
                files=files("**** ERROR RfcCall x\nERROR       Verbindung gest\xf6rt \xff\n"),
-               stdout=failure("Verbindung gest\xf6rt \xff"))
+               stdout=failure(latin1("Verbindung gest\xf6rt \xff".encode("utf-8"))))
     yield dict(common, name="trace file with CR-only line ends: no detail line",
                files=files("**** ERROR RfcCall x\rERROR       the reason\r"),
                stdout=failure("Please Check Trace-File !"))
@@ -331,7 +332,8 @@ def argument_cases():
                            {"prefix": "<Text>Error 1030: Global Sensor ", "repeat": "G",
                             "count": length, "suffix": " not found...</Text>"}, "</Prtg>"])
     yield dict(name="a profile name with 8-bit bytes", args=[{"hex": "5052c4"}], platforms=["linux"], exit=2,
-               stdout=error_document("Error 1002: Profile PR\xc4.P00 is missing..."))
+               stdout=error_document("Error 1002: Profile PR%s.P00 is missing..."
+                                     % latin1("\xc4".encode("utf-8"))))
 
 
 def case_files():
