@@ -337,11 +337,11 @@ class Runner:
                 with open(platform.path_file_location(root), "wb") as f:
                     f.write(as_bytes(case["path_file"]))
             for path in case.get("fifos", []):
-                full = case_path(root, path)
+                full = case_path(root, path, platform)
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 os.mkfifo(full)
             for path, target in case.get("links", {}).items():
-                full = case_path(root, path)
+                full = case_path(root, path, platform)
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 os.symlink(target, full)
             for path, mode in case.get("modes", {}).items():
