@@ -42,56 +42,65 @@ int answer_by_deadline(WorkerThread* worker, SteadyTime deadline,
   return worker->result();
 }
 
+// A multi-system run: the group's document, by the deadline.
+int run_group(const CommandLine& command_line, SensorLocation* location, SteadyTime deadline) {
+  const Parameters& command = command_line.parameters;
+  location->profile.close();  // the global profile's reader opens it afresh
+  ServerGroup group;
+  const Status read = read_global_profile(*location, command, command_line.second_argument, &group);
+  if (!read.ok()) return fail(read);
+  // A group brings its own parameter text; the dialect and verbose mode
+  // stay those of the command line.
+  Parameters parameters = command;
+  if (group.sensor_text) {
+    parameters = parse_parameters(*group.sensor_text);
+    parameters.dialect = command.dialect;
+    parameters.verbose = command.verbose;
+  }
+  ProcessLifetime lifetime(parameters.syslog);
+  GroupReport report(parameters, group.item);
+  WorkerThread worker([&] {
+    return run_multi_system(command_line, parameters, *location, group, &lifetime, &report);
+  });
+  const int seconds = command_line.timeout_seconds;
+  return answer_by_deadline(
+      &worker, deadline, [&] { return report.write_summary(seconds); }, 0);
+}
+
+// A single-system run: the system's document, by the deadline.
+int run_system(const CommandLine& command_line, SensorLocation* location, SteadyTime deadline) {
+  const ProfileRead read = read_system_profile(&location->profile, location->profile_name,
+                                               ProfileRun::kSingleSystem, location->password_key);
+  location->profile.close();
+  if (!read.fault.ok()) return fail(read.fault);
+  ProcessLifetime lifetime(command_line.parameters.syslog);
+  SingleReport report;
+  WorkerThread worker([&] {
+    return run_single_system(command_line, location->profile_name, read.profile, &lifetime,
+                             &report);
+  });
+  const int seconds = command_line.timeout_seconds;
+  return answer_by_deadline(
+      &worker, deadline,
+      [&] { return report.write_deadline_document(read.profile.destination, seconds); },
+      kErrorStatus);
+}
+
 int run(int argc, char** argv, SteadyTime started) {
   CommandLine command_line;
   if (Status parsed = parse_command_line(argc, argv, &command_line); !parsed.ok()) {
     return fail(parsed);
   }
-  const Parameters& command = command_line.parameters;
-  const int seconds = command_line.timeout_seconds;
-  const SteadyTime deadline = started + std::chrono::seconds(seconds);
-  const ProfileName name = resolve_profile_name(command_line.profile_argument, command.item_given);
+  const SteadyTime deadline = started + std::chrono::seconds(command_line.timeout_seconds);
+  const ProfileName name =
+      resolve_profile_name(command_line.profile_argument, command_line.parameters.item_given);
   SensorLocation location;
-  if (Status located = locate_profile(name, command.dialect, &location); !located.ok()) {
+  if (Status located = locate_profile(name, command_line.parameters.dialect, &location);
+      !located.ok()) {
     return fail(located);
   }
-
-  if (name.global) {
-    location.profile.close();  // the global profile's reader opens it afresh
-    ServerGroup group;
-    const Status read =
-        read_global_profile(location, command, command_line.second_argument, &group);
-    if (!read.ok()) return fail(read);
-    // A group brings its own parameter text; the dialect and verbose mode
-    // stay those of the command line.
-    Parameters parameters = command;
-    if (group.sensor_text) {
-      parameters = parse_parameters(*group.sensor_text);
-      parameters.dialect = command.dialect;
-      parameters.verbose = command.verbose;
-    }
-    ProcessLifetime lifetime(parameters.syslog);
-    GroupReport report(parameters, group.item);
-    WorkerThread worker([&] {
-      return run_multi_system(command_line, parameters, location, group, &lifetime, &report);
-    });
-    return answer_by_deadline(
-        &worker, deadline, [&] { return report.write_summary(seconds); }, 0);
-  }
-
-  const ProfileRead read = read_system_profile(&location.profile, location.profile_name,
-                                               ProfileRun::kSingleSystem, location.password_key);
-  location.profile.close();
-  if (!read.fault.ok()) return fail(read.fault);
-  ProcessLifetime lifetime(command.syslog);
-  SingleReport report;
-  WorkerThread worker([&] {
-    return run_single_system(command_line, location.profile_name, read.profile, &lifetime, &report);
-  });
-  return answer_by_deadline(
-      &worker, deadline,
-      [&] { return report.write_deadline_document(read.profile.destination, seconds); },
-      kErrorStatus);
+  return name.global ? run_group(command_line, &location, deadline)
+                     : run_system(command_line, &location, deadline);
 }
 
 }  // namespace
