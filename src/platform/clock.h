@@ -2,10 +2,14 @@
 #ifndef VELOTRIX_PLATFORM_CLOCK_H_
 #define VELOTRIX_PLATFORM_CLOCK_H_
 
+#include <chrono>
 #include <string>
 
 // The local time now as eight characters hh:mm:ss (24-hour clock).
 std::string local_time_hms();
+
+// The local time of day `from_now` ahead, as local_time_hms() then.
+std::string local_time_hms_in(std::chrono::milliseconds from_now);
 
 // The local date and time now as yyyy-mm-dd hh:mm:ss.
 std::string local_date_time();

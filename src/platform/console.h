@@ -1,20 +1,22 @@
-// Standard output, the sensor's one channel to the monitor, and the end of
-// the process. Standard output is a text stream: on Windows each "\n"
-// reaches the monitor as CR LF. Writes of different threads never
-// interleave: each write, and each block under a StdoutHold, goes out whole.
+// Standard output, the sensor's one channel to the monitor, the run's
+// deadline, and the end of the process. Standard output is a text stream: on
+// Windows each "\n" reaches the monitor as CR LF. Every write goes out at
+// once, so that nothing waits in a buffer when the deadline ends the process.
 #ifndef VELOTRIX_PLATFORM_CONSOLE_H_
 #define VELOTRIX_PLATFORM_CONSOLE_H_
 
+#include <chrono>
 #include <string_view>
 
-// Writes the text to standard output as it stands.
+// Writes the text to standard output as it stands, whole: the deadline
+// never comes in the middle of a write.
 void write_stdout(std::string_view text);
 
-// Flushes standard output; true when everything written so far reached it.
+// True when everything written so far reached standard output.
 bool stdout_intact();
 
-// Keeps standard output to the calling thread for the hold's scope: other
-// threads' writes wait, so a block of lines goes out whole.
+// Keeps the deadline off for the hold's scope, so that a block of lines and
+// the state it reports go out together. Holds nest.
 class StdoutHold {
  public:
   StdoutHold();
@@ -23,14 +25,23 @@ class StdoutHold {
   StdoutHold& operator=(const StdoutHold&) = delete;
 };
 
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// From `deadline` on, the deadline output (if any is set) is written and the
+// process ends at once with its status, even while the program waits inside
+// the RFC library: on Linux through an interval timer's signal, on Windows
+// through a thread of its own.
+void arm_deadline(SteadyTime deadline);
+
+// What the deadline writes, and the exit status it ends with; replaced by
+// each call. Call under a StdoutHold, so that it matches what was written.
+void set_deadline_output(std::string_view text, int status);
+
+// The deadline does nothing: the run writes its own end.
+void clear_deadline_output();
+
 // Flushes standard output and ends the process with `status`. Called by
 // main, and by the RFC library's error callback, which cannot return.
 [[noreturn]] void end_process(int status);
-
-// Flushes standard output and ends the process at once with `status`,
-// keeping standard output so that no other thread writes after it, and
-// without the exit handlers: another thread may still be inside the RFC
-// library. For the end of a run at its deadline.
-[[noreturn]] void end_process_now(int status);
 
 #endif  // VELOTRIX_PLATFORM_CONSOLE_H_

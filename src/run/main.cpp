@@ -1,18 +1,16 @@
 // The sensor's entry: one scan of one SAP system, or of a listed group of
 // systems, answered on standard output with an exit status of 0, 1 or 2.
 // Only this function ends the process (the RFC library's error callback
-// aside, which cannot return into the library). The systems are visited on
-// a thread of their own, so that the run answers by its deadline even when
-// a system never does.
+// aside, which cannot return into the library, and the run's deadline,
+// which writes what the run left for it and ends the process even while a
+// system never answers).
 #include <chrono>
-#include <functional>
 
 #include "config/global_profile.h"
 #include "config/sensor_dir.h"
 #include "config/system_profile.h"
 #include "output/document.h"
 #include "platform/console.h"
-#include "platform/thread.h"
 #include "run/command_line.h"
 #include "run/multi_run.h"
 #include "run/process_lifetime.h"
@@ -26,20 +24,6 @@ constexpr int kErrorStatus = 2;
 int fail(const Status& failed) {
   write_stdout(error_document(failed.message()));
   return kErrorStatus;
-}
-
-// Waits for the visiting thread until the deadline. At the deadline the
-// report finishes the document (or writes the deadline's error document)
-// and the process ends at once, the thread still inside the RFC library;
-// a document being written by the thread is finished first.
-int answer_by_deadline(WorkerThread* worker, SteadyTime deadline,
-                       const std::function<bool()>& finish, int status_at_deadline) {
-  if (worker->wait_until(deadline)) return worker->result();
-  {
-    const StdoutHold hold;
-    if (finish()) end_process_now(stdout_intact() ? status_at_deadline : kErrorStatus);
-  }
-  return worker->result();
 }
 
 // A multi-system run: the group's document, by the deadline.
@@ -58,13 +42,7 @@ int run_group(const CommandLine& command_line, SensorLocation* location, SteadyT
     parameters.verbose = command.verbose;
   }
   ProcessLifetime lifetime(parameters.syslog);
-  GroupReport report(parameters, group.item);
-  WorkerThread worker([&] {
-    return run_multi_system(command_line, parameters, *location, group, &lifetime, &report);
-  });
-  const int seconds = command_line.timeout_seconds;
-  return answer_by_deadline(
-      &worker, deadline, [&] { return report.write_summary(seconds); }, 0);
+  return run_multi_system(command_line, parameters, *location, group, &lifetime, deadline);
 }
 
 // A single-system run: the system's document, by the deadline.
@@ -74,16 +52,10 @@ int run_system(const CommandLine& command_line, SensorLocation* location, Steady
   location->profile.close();
   if (!read.fault.ok()) return fail(read.fault);
   ProcessLifetime lifetime(command_line.parameters.syslog);
-  SingleReport report;
-  WorkerThread worker([&] {
-    return run_single_system(command_line, location->profile_name, read.profile, &lifetime,
-                             &report);
-  });
-  const int seconds = command_line.timeout_seconds;
-  return answer_by_deadline(
-      &worker, deadline,
-      [&] { return report.write_deadline_document(read.profile.destination, seconds); },
-      kErrorStatus);
+  set_deadline_output(deadline_document(read.profile.destination, command_line.timeout_seconds),
+                      kErrorStatus);
+  arm_deadline(deadline);
+  return run_single_system(command_line, location->profile_name, read.profile, &lifetime);
 }
 
 int run(int argc, char** argv, SteadyTime started) {

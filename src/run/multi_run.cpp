@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::size_t kExtensionLength = 4;
-constexpr int kNoDeadline = 0;
 
 // Takes the next entry from the front of `listing`: the text before its
 // first "#", or the whole rest when it holds none.
@@ -91,86 +90,97 @@ void visit_system(const std::string& entry, const Parameters& parameters,
   const bool processed = visit(entry, read, parameters, group, lifetime, report);
   report->end_visit(processed ? GroupReport::Visit::kProcessed : GroupReport::Visit::kFailed);
   if (parameters.verbose) {
-    report->write_lines("\n" + system_text + " State=" + (processed ? "Processed" : "Rfc Failure") +
-                        "\n");
+    write_stdout("\n" + system_text + " State=" + (processed ? "Processed" : "Rfc Failure") + "\n");
   }
 }
 
 }  // namespace
 
-GroupReport::GroupReport(const Parameters& parameters, std::string item)
+GroupReport::GroupReport(const Parameters& parameters, std::string item, SteadyTime deadline,
+                         int seconds)
     : parameters_(parameters),
       item_(std::move(item)),
+      deadline_(deadline),
+      seconds_(seconds),
       document_(DocumentForm{parameters.dialect, parameters.selected_channel}) {}
 
 void GroupReport::write_header() {
   const StdoutHold hold;
   document_.header();
   write_stdout(document_.take() + "\n");
-}
-
-void GroupReport::write_lines(std::string_view text) {
-  const StdoutHold hold;
-  if (!finished_) write_stdout(text);
+  leave_deadline_summary();
 }
 
 void GroupReport::begin_visit() {
   const StdoutHold hold;
   ++systems_;
   visiting_ = true;
+  leave_deadline_summary();
 }
 
 void GroupReport::write_channel(const WpCounts& counts, std::string_view label) {
   const StdoutHold hold;
-  if (finished_) return;
   write_item_channel(counts, parameters_, item_, label, &document_);
   write_stdout(document_.take());
+  // A channel of Vestral's selection counts towards the channel number.
+  leave_deadline_summary();
 }
 
 void GroupReport::end_visit(Visit visit) {
   const StdoutHold hold;
-  if (finished_) return;
   visiting_ = false;
   if (visit == Visit::kProcessed) ++processed_;
   if (visit == Visit::kFailed) ++failed_;
+  leave_deadline_summary();
 }
 
-bool GroupReport::write_summary(int deadline_seconds) {
+void GroupReport::write_summary() {
   const StdoutHold hold;
-  if (finished_) return false;
-  finished_ = true;
-  unsigned failed = failed_;
+  clear_deadline_output();
+  write_stdout(summary(false));
+}
+
+std::string GroupReport::summary(bool at_deadline) const {
+  const unsigned failed = failed_ + (at_deadline && visiting_ ? 1 : 0);
   std::string text = "(***) " + item_ + ": NoSystems=" + std::to_string(systems_) +
-                     ", Processed=" + std::to_string(processed_) + ", Failed=";
-  if (deadline_seconds != kNoDeadline && visiting_) ++failed;
-  text += std::to_string(failed);
-  if (deadline_seconds != kNoDeadline) {
-    text += " - Deadline of " + std::to_string(deadline_seconds) + " s reached";
+                     ", Processed=" + std::to_string(processed_) +
+                     ", Failed=" + std::to_string(failed);
+  if (at_deadline) text += " - Deadline of " + std::to_string(seconds_) + " s reached";
+  Document closing = document_;
+  closing.text_open();
+  closing.append_text(text);
+  closing.text_close();
+  closing.footer();
+  std::string written = closing.take() + "\n";
+  if (parameters_.verbose) {
+    const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    written += end_line(at_deadline ? local_time_hms_in(until) : local_time_hms()) + "\n";
   }
-  document_.text_open();
-  document_.append_text(text);
-  document_.text_close();
-  document_.footer();
-  write_stdout(document_.take() + "\n");
-  if (parameters_.verbose) write_stdout(end_line(local_time_hms()) + "\n");
-  return true;
+  return written;
+}
+
+void GroupReport::leave_deadline_summary() {
+  set_deadline_output(summary(true), 0);
 }
 
 int run_multi_system(const CommandLine& command_line, const Parameters& parameters,
                      const SensorLocation& location, const ServerGroup& group,
-                     ProcessLifetime* lifetime, GroupReport* report) {
+                     ProcessLifetime* lifetime, SteadyTime deadline) {
   if (parameters.verbose) {
-    report->write_lines(command_line.start_line + "\n* " + std::string(kProgramName) + " " +
-                        shown_group_parameters(parameters.text) + " State=Executing\n");
+    write_stdout(command_line.start_line + "\n* " + std::string(kProgramName) + " " +
+                 shown_group_parameters(parameters.text) + " State=Executing\n");
   }
   install_error_handler(&lifetime->trace_log);
-  report->write_header();
+  GroupReport report(parameters, group.item, deadline, command_line.timeout_seconds);
+  report.write_header();
+  arm_deadline(deadline);
 
   std::string listing = group.server_listing;
   while (!listing.empty()) {
     const std::string entry = take_entry(&listing);
-    visit_system(entry, parameters, location, group, lifetime, report);
+    visit_system(entry, parameters, location, group, lifetime, &report);
   }
-  report->write_summary(kNoDeadline);
+  report.write_summary();
   return stdout_intact() ? 0 : 2;
 }

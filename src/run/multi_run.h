@@ -9,50 +9,53 @@
 #include "config/parameters.h"
 #include "config/sensor_dir.h"
 #include "output/document.h"
+#include "platform/console.h"
 #include "run/command_line.h"
 #include "run/process_lifetime.h"
 #include "usage/usage_report.h"
 
-// The group's document as the run writes it, shared by the thread that
-// visits the systems and the thread that watches the deadline: the header
-// first, a channel per processed system, the summary last. Each call holds
-// standard output for its time, and nothing is written after the summary.
+// The group's document as the run writes it: the header first, a channel
+// per processed system, the summary last. After each change it leaves with
+// the deadline the summary the deadline writes: the system being visited
+// counted as failed, and " - Deadline of <n> s reached" added.
 class GroupReport {
  public:
-  GroupReport(const Parameters& parameters, std::string item);
+  GroupReport(const Parameters& parameters, std::string item, SteadyTime deadline, int seconds);
 
   void write_header();
-  // Console lines; nothing once the summary is written.
-  void write_lines(std::string_view text);
   // An entry is taken from the listing, and its visit begins.
   void begin_visit();
-  enum class Visit { kProcessed, kFailed, kNotCounted };
   // The item channel of the system being visited.
   void write_channel(const WpCounts& counts, std::string_view label);
+  enum class Visit { kProcessed, kFailed, kNotCounted };
   // The visit ends: a system processed or failed, or a profile that did not
   // open (counted among the systems only).
   void end_visit(Visit visit);
-  // The summary; with `deadline_seconds` above 0 the system being visited
-  // counts as failed and the text tells that the deadline came. False when
-  // the summary was written already.
-  bool write_summary(int deadline_seconds);
+  // The summary at the end of the listing.
+  void write_summary();
 
  private:
+  // The summary and what follows it, with the deadline's suffix when given.
+  std::string summary(bool at_deadline) const;
+  void leave_deadline_summary();
+
   const Parameters& parameters_;
   std::string item_;
+  SteadyTime deadline_;
+  int seconds_;
   Document document_;
   unsigned systems_ = 0;
   unsigned processed_ = 0;
   unsigned failed_ = 0;
   bool visiting_ = false;
-  bool finished_ = false;
 };
 
 // Visits every system of `group`, with `parameters` (the group's own for a
-// GLOBAL run), writing through `report`. Returns the exit status: 0, or 2
-// when the document could not be written whole.
+// GLOBAL run), and writes the group's document, finished by the deadline if
+// the listing is not. Returns the exit status: 0, or 2 when the document
+// could not be written whole.
 int run_multi_system(const CommandLine& command_line, const Parameters& parameters,
                      const SensorLocation& location, const ServerGroup& group,
-                     ProcessLifetime* lifetime, GroupReport* report);
+                     ProcessLifetime* lifetime, SteadyTime deadline);
 
 #endif  // VELOTRIX_RUN_MULTI_RUN_H_

@@ -19,86 +19,74 @@ constexpr int kErrorStatus = 2;
 
 void print_processing_and_executing_lines(const CommandLine& command_line,
                                           std::string_view profile_name,
-                                          const SystemProfile& profile, SingleReport* report) {
+                                          const SystemProfile& profile) {
   const std::string time = local_time_hms();
-  report->write_lines(command_line.start_line + "\n* " + time + " " + std::string(profile_name) +
-                      ", " + profile.hostname + ", " + profile.destination + ", " + profile.sysnr +
-                      ", " + profile.client + " State=Processing\n* " + time + " " +
-                      std::string(kProgramName) + " - " +
-                      shown_parameters(command_line.parameters.text) + " State=Executing\n");
+  write_stdout(command_line.start_line + "\n* " + time + " " + std::string(profile_name) + ", " +
+               profile.hostname + ", " + profile.destination + ", " + profile.sysnr + ", " +
+               profile.client + " State=Processing\n* " + time + " " + std::string(kProgramName) +
+               " - " + shown_parameters(command_line.parameters.text) + " State=Executing\n");
+}
+
+// The run's own document: from now on the deadline writes nothing.
+void write_document(std::string_view document) {
+  const StdoutHold hold;
+  clear_deadline_output();
+  write_stdout(document);
 }
 
 // A failed step's error document: its failure text with the trace verdict.
-int write_failure(const Status& failed, SingleReport* report) {
-  report->write_document(error_document(failed.message() + trace_verdict()));
+int write_failure(const Status& failed) {
+  write_document(error_document(failed.message() + trace_verdict()));
   return kErrorStatus;
 }
 
 }  // namespace
 
-void SingleReport::write_lines(std::string_view text) {
-  const StdoutHold hold;
-  if (!deadline_reached_) write_stdout(text);
-}
-
-bool SingleReport::write_document(std::string_view document) {
-  const StdoutHold hold;
-  if (deadline_reached_) return false;
-  document_written_ = true;
-  write_stdout(document);
-  return true;
-}
-
-bool SingleReport::write_deadline_document(std::string_view destination, int seconds) {
-  const StdoutHold hold;
-  if (document_written_) return false;
-  deadline_reached_ = true;
-  write_stdout(error_document("Error 1016: No answer from " + std::string(destination) +
-                              " within " + std::to_string(seconds) + " s !"));
-  return true;
+std::string deadline_document(std::string_view destination, int seconds) {
+  return error_document("Error 1016: No answer from " + std::string(destination) + " within " +
+                        std::to_string(seconds) + " s !");
 }
 
 int run_single_system(const CommandLine& command_line, std::string_view profile_name,
-                      const SystemProfile& profile, ProcessLifetime* lifetime,
-                      SingleReport* report) {
+                      const SystemProfile& profile, ProcessLifetime* lifetime) {
   const Parameters& parameters = command_line.parameters;
   TraceLog* log = &lifetime->trace_log;
   log->line(0, "program started", command_line.program_path);
   install_error_handler(log);
   log->line(0, "RfcEnvironment called", "");
   if (parameters.verbose) {
-    print_processing_and_executing_lines(command_line, profile_name, profile, report);
+    print_processing_and_executing_lines(command_line, profile_name, profile);
   }
 
   Connection connection = open_rfc_connection(profile, parameters, &lifetime->system_number, log);
   if (!connection.is_open()) {
-    report->write_document(
-        error_document("Error 1011: RFC-Open for " + profile.destination + " failed !"));
+    write_document(error_document("Error 1011: RFC-Open for " + profile.destination + " failed !"));
     return kErrorStatus;
   }
   const RfcHandle handle = connection.handle();
 
   Status step = xmi_versions_check(handle, log, &lifetime->sxmivers_type, &lifetime->xmb_version);
-  if (!step.ok()) return write_failure(step, report);
+  if (!step.ok()) return write_failure(step);
 
   const XmiSession session{"XMB", lifetime->xmb_version};
   step = xmi_logon(handle, log, profile, session);
-  if (!step.ok()) return write_failure(step, report);
+  if (!step.ok()) return write_failure(step);
 
   WpCounts counts{};
   step =
       read_wp_usage(handle, log, &lifetime->wp_list_types, profile, session, parameters, &counts);
-  if (!step.ok()) return write_failure(step, report);
+  if (!step.ok()) return write_failure(step);
   Document document(DocumentForm{parameters.dialect, parameters.selected_channel});
   compose_usage_document(counts, parameters, profile.destination, &document);
 
   step = xmi_logoff(handle, log, session);
   connection.close();
-  if (!step.ok()) return write_failure(step, report);
+  if (!step.ok()) return write_failure(step);
 
   // The trace file is removed only once the monitor has the whole document.
-  if (!report->write_document(document.text()) || !stdout_intact()) return kErrorStatus;
+  write_document(document.text());
+  if (!stdout_intact()) return kErrorStatus;
   remove_file(kTraceFile);
-  if (parameters.verbose) report->write_lines(end_line(local_time_hms()) + "\n");
+  if (parameters.verbose) print_status_line(end_line(local_time_hms()));
   return kResultStatus;
 }
