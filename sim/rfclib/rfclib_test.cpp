@@ -3,9 +3,11 @@
 // scripted directive, library faults, the error callback, the trace file and
 // sapsim's log.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -211,6 +213,25 @@ TEST_F(Rfclib, OpenExFailsForDestinationsNotFoundAndBadConnectStrings) {
   EXPECT_EQ(trace(), expected);
   EXPECT_EQ(raw_trace().find("Pw1"), std::string::npos);
   EXPECT_TRUE(log_lines().empty());  // nothing reached the server
+}
+
+// FIFOs in place of SapRfc.ini and Dev_Rfc.Trc, with nobody at their other
+// ends: the open fails as for a missing destination file and nothing waits.
+TEST_F(Rfclib, FifosInPlaceOfItsFilesHoldNothingUp) {
+  ASSERT_EQ(mkfifo("SapRfc.ini", 0600), 0);
+  ASSERT_EQ(mkfifo("Dev_Rfc.Trc", 0600), 0);
+  std::vector<int> other_ends;
+  const auto release = [&] {
+    for (const char* name : {"SapRfc.ini", "Dev_Rfc.Trc"}) {
+      other_ends.push_back(open(name, O_RDWR | O_NONBLOCK));
+    }
+  };
+  RfcHandle h = 1;
+  EXPECT_TRUE(ends_within(
+      2000, [&] { h = RfcOpenEx("DEST=PRD CLIENT=100 USER=U PASSWD=p", nullptr); }, release));
+  for (const int fd : other_ends) close(fd);
+  EXPECT_EQ(h, 0u);
+  EXPECT_EQ(last_error().message, "destination PRD not found in SapRfc.ini");
 }
 
 // ---- logon -----------------------------------------------------------------------
