@@ -557,33 +557,24 @@ std::vector<Step> dripped(const std::string& bytes, int pause_ms) {
   return steps;
 }
 
-// The connect, the hello and the reply to the open share one limit of 10 s,
-// however the partner spreads its bytes over them.
+// The connect, the hello and the reply to the open share one limit of 10 s.
+// This partner sends its hello a byte a second and its reply 5 s later: each
+// receive and each frame stays inside 10 s, the whole answer does not.
 TEST_F(Rfclib, TheOpensTenSecondsCoverItsWholeExchange) {
-  struct Case {
-    const char* name;
-    std::vector<Step> steps;
-  };
-  const Case cases[] = {
-      {"the hello one byte every 3 s", dripped(hello_frame(), 3000)},
-      {"each frame just inside 10 s", {{6000, hello_frame()}, {6000, accepted_open_reply()}}},
-  };
+  std::vector<Step> steps = dripped(hello_frame(), 1000);
+  steps.push_back({5000, accepted_open_reply()});
+  SlowPartner partner(host, steps);
+  ASSERT_TRUE(partner.listening());
+  const auto started = Clock::now();
+  const RfcHandle h = open_prd();
+  const long long waited = ms_since(started);
+  EXPECT_EQ(h, 0u);
+  if (h != 0) RfcClose(h);
+  EXPECT_GE(waited, 9900);
+  EXPECT_LT(waited, 11000);
   const std::string reason = "partner '" + host + ":3300' not reached";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::remove("Dev_Rfc.Trc");
-    SlowPartner partner(host, c.steps);
-    ASSERT_TRUE(partner.listening());
-    const auto started = Clock::now();
-    const RfcHandle h = open_prd();
-    const long long waited = ms_since(started);
-    EXPECT_EQ(h, 0u);
-    if (h != 0) RfcClose(h);
-    EXPECT_GE(waited, 9900);
-    EXPECT_LT(waited, 11000);
-    EXPECT_EQ(last_error().message, reason);
-    EXPECT_EQ(trace(), block("RfcOpen", reason));
-  }
+  EXPECT_EQ(last_error().message, reason);
+  EXPECT_EQ(trace(), block("RfcOpen", reason));
 }
 
 // ---- the functions directives ------------------------------------------------------
