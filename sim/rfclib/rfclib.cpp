@@ -18,8 +18,9 @@
 
 namespace {
 
-constexpr int kConnectLimitMs = 10000;  // to reach the partner
-constexpr int kAnswerLimitMs = 10000;   // for the partner's answer to the open
+// The connect, the hello and the reply to the open share this limit: a
+// partner that sends its bytes slowly cannot hold an open any longer.
+constexpr int kOpenLimitMs = 10000;
 constexpr const char* kDestinationFile = "SapRfc.ini";
 
 constexpr const char* kKeyCommunication = "RFC_ERROR_COMMUNICATION";
@@ -99,10 +100,10 @@ void close_connection(Connection& c, bool say_goodbye) {
 
 enum class ReadStatus { frame, timeout, broken };
 
-// Takes the next frame from the connection, waiting at most `limit_ms`
-// (negative: without limit). A frame that does not start well is broken.
-ReadStatus read_frame(SocketHandle socket, std::string& inbox, int limit_ms, wire::FrameType& type,
-                      std::string& payload) {
+// Takes the next frame from the connection, waiting at most until the
+// deadline. A frame that does not start well is broken.
+ReadStatus read_frame(SocketHandle socket, std::string& inbox, const Deadline& deadline,
+                      wire::FrameType& type, std::string& payload) {
   for (;;) {
     wire::FrameView view;
     const wire::FrameStatus status = wire::peek_frame(inbox, view);
@@ -113,7 +114,7 @@ ReadStatus read_frame(SocketHandle socket, std::string& inbox, int limit_ms, wir
       inbox.erase(0, view.size);
       return ReadStatus::frame;
     }
-    const ReceiveStatus got = receive_some(socket, inbox, limit_ms);
+    const ReceiveStatus got = receive_some(socket, inbox, deadline);
     if (got == ReceiveStatus::timeout) return ReadStatus::timeout;
     if (got == ReceiveStatus::closed) return ReadStatus::broken;
   }
@@ -140,18 +141,19 @@ RfcHandle fail_open(const char* operation, const char* key, const std::string& r
   return 0;
 }
 
-// Reads the server's hello and its reply to the open within the answer limit.
-ReadStatus read_open_reply(SocketHandle socket, std::string& inbox, wire::OpenReply& reply) {
+// Reads the server's hello and its reply to the open before the deadline.
+ReadStatus read_open_reply(SocketHandle socket, std::string& inbox, const Deadline& deadline,
+                           wire::OpenReply& reply) {
   wire::FrameType type;
   std::string payload;
-  ReadStatus status = read_frame(socket, inbox, kAnswerLimitMs, type, payload);
+  ReadStatus status = read_frame(socket, inbox, deadline, type, payload);
   if (status != ReadStatus::frame) return status;
   wire::Hello hello;
   if (type != wire::FrameType::hello || !wire::decode(payload, hello) ||
       hello.version != wire::kVersion) {
     return ReadStatus::broken;
   }
-  status = read_frame(socket, inbox, kAnswerLimitMs, type, payload);
+  status = read_frame(socket, inbox, deadline, type, payload);
   if (status != ReadStatus::frame) return status;
   if (type != wire::FrameType::open_reply || !wire::decode(payload, reply))
     return ReadStatus::broken;
@@ -169,12 +171,17 @@ RfcHandle open_connection(const char* operation, const Endpoint& endpoint, const
   if (!wire::append_frame(request, out)) {
     return fail_open(operation, kKeyCommunication, "logon data too long for the partner");
   }
-  const SocketHandle socket = connect_within(endpoint.address, endpoint.port, kConnectLimitMs);
+  const Deadline deadline(kOpenLimitMs);
+  const SocketHandle socket = connect_within(endpoint.address, endpoint.port, deadline);
   if (socket == kNoSocket) return fail_open(operation, kKeyCommunication, partner);
   std::string inbox;
   wire::OpenReply reply;
-  const ReadStatus status =
-      send_all(socket, out) ? read_open_reply(socket, inbox, reply) : ReadStatus::broken;
+  ReadStatus status = ReadStatus::broken;
+  if (send_all(socket, out, deadline)) {
+    status = read_open_reply(socket, inbox, deadline, reply);
+  } else if (deadline.left_ms() == 0) {
+    status = ReadStatus::timeout;  // the partner took nothing in time
+  }
   if (status != ReadStatus::frame) {
     close_socket(socket);
     return fail_open(operation, kKeyCommunication,
@@ -363,7 +370,7 @@ int RfcCall(RfcHandle handle, const char* function, const RfcParameter* exportin
   wire::FrameType type;
   std::string payload;
   if (c->answer_pending) {  // an answer nobody received: skip it
-    if (read_frame(c->socket, c->inbox, -1, type, payload) != ReadStatus::frame) {
+    if (read_frame(c->socket, c->inbox, Deadline(), type, payload) != ReadStatus::frame) {
       return connection_broken(kOperation, c);
     }
     c->answer_pending = false;
@@ -382,7 +389,7 @@ int RfcCall(RfcHandle handle, const char* function, const RfcParameter* exportin
   }
   if (!send_all(c->socket, out)) return connection_broken(kOperation, c);
   wire::CallAccept accept;
-  if (read_frame(c->socket, c->inbox, -1, type, payload) != ReadStatus::frame ||
+  if (read_frame(c->socket, c->inbox, Deadline(), type, payload) != ReadStatus::frame ||
       type != wire::FrameType::accept || !wire::decode(payload, accept)) {
     return connection_broken(kOperation, c);
   }
@@ -401,7 +408,7 @@ int RfcReceive(RfcHandle handle, const RfcParameter* importing, const RfcTable* 
   wire::FrameType type;
   std::string payload;
   wire::CallAnswer answer;
-  if (read_frame(c->socket, c->inbox, -1, type, payload) != ReadStatus::frame ||
+  if (read_frame(c->socket, c->inbox, Deadline(), type, payload) != ReadStatus::frame ||
       type != wire::FrameType::answer || !wire::decode(payload, answer)) {
     return connection_broken(kOperation, c);
   }

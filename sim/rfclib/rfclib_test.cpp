@@ -2,6 +2,12 @@
 // addresses: endpoints, destination file, logon, the four modules, every
 // scripted directive, library faults, the error callback, the trace file and
 // sapsim's log.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -207,6 +213,25 @@ TEST_F(Rfclib, OpenExFailsForDestinationsNotFoundAndBadConnectStrings) {
   EXPECT_EQ(trace(), expected);
   EXPECT_EQ(raw_trace().find("Pw1"), std::string::npos);
   EXPECT_TRUE(log_lines().empty());  // nothing reached the server
+}
+
+// FIFOs in place of SapRfc.ini and Dev_Rfc.Trc, with nobody at their other
+// ends: the open fails as for a missing destination file and nothing waits.
+TEST_F(Rfclib, FifosInPlaceOfItsFilesHoldNothingUp) {
+  ASSERT_EQ(mkfifo("SapRfc.ini", 0600), 0);
+  ASSERT_EQ(mkfifo("Dev_Rfc.Trc", 0600), 0);
+  std::vector<int> other_ends;
+  const auto release = [&] {
+    for (const char* name : {"SapRfc.ini", "Dev_Rfc.Trc"}) {
+      other_ends.push_back(open(name, O_RDWR | O_NONBLOCK));
+    }
+  };
+  RfcHandle h = 1;
+  EXPECT_TRUE(ends_within(
+      2000, [&] { h = RfcOpenEx("DEST=PRD CLIENT=100 USER=U PASSWD=p", nullptr); }, release));
+  for (const int fd : other_ends) close(fd);
+  EXPECT_EQ(h, 0u);
+  EXPECT_EQ(last_error().message, "destination PRD not found in SapRfc.ini");
 }
 
 // ---- logon -----------------------------------------------------------------------
@@ -446,6 +471,110 @@ TEST_F(Rfclib, AnOpenWithoutAnswerGivesUpAfterTenSeconds) {
   EXPECT_LT(waited, 11500);
   EXPECT_EQ(last_error().message, "partner '" + host + ":3300' not reached");
   EXPECT_EQ(trace(), block("RfcOpen", "partner '" + host + ":3300' not reached"));
+}
+
+// ---- a partner that answers slowly -------------------------------------------------
+
+// What the partner sends after a pause.
+struct Step {
+  int pause_ms;
+  std::string bytes;
+};
+
+// A partner of the test's own on host:3300: it accepts one connection, reads
+// what the client sends, sends each step's bytes after its pause, and ends
+// when the client goes away (at the latest 40 s after it started).
+class SlowPartner {
+ public:
+  SlowPartner(const std::string& host, std::vector<Step> steps) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(3300);
+    inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+    listening_ = bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                 listen(listener_, 1) == 0;
+    if (listening_) thread_ = std::thread([this, steps = std::move(steps)] { serve(steps); });
+  }
+  ~SlowPartner() {
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+  }
+  bool listening() const { return listening_; }
+
+ private:
+  // Waits until `until`, reading the client's bytes; false when it went away.
+  static bool client_stays(int fd, Clock::time_point until) {
+    for (;;) {
+      const long long left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0) return true;
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[4096];
+      if (recv(fd, buffer, sizeof buffer, 0) <= 0) return false;
+    }
+  }
+
+  void serve(const std::vector<Step>& steps) {
+    const auto end = Clock::now() + std::chrono::seconds(40);
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, 15000) <= 0) return;
+    const int fd = accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    auto at = Clock::now();
+    for (const Step& step : steps) {
+      at += std::chrono::milliseconds(step.pause_ms);
+      if (!client_stays(fd, at) || !raw_send(fd, step.bytes)) break;
+    }
+    client_stays(fd, end);
+    close(fd);
+  }
+
+  int listener_ = -1;
+  bool listening_ = false;
+  std::thread thread_;
+};
+
+std::string hello_frame() {
+  std::string frame;
+  wire::append_frame(wire::Hello{}, frame);
+  return frame;
+}
+
+std::string accepted_open_reply() {
+  std::string frame;
+  wire::append_frame(wire::OpenReply{}, frame);
+  return frame;
+}
+
+// Byte by byte, `pause_ms` apart.
+std::vector<Step> dripped(const std::string& bytes, int pause_ms) {
+  std::vector<Step> steps;
+  for (const char c : bytes) steps.push_back({pause_ms, std::string(1, c)});
+  return steps;
+}
+
+// The connect, the hello and the reply to the open share one limit of 10 s.
+// This partner sends its hello a byte a second and its reply 5 s later: each
+// receive and each frame stays inside 10 s, the whole answer does not.
+TEST_F(Rfclib, TheOpensTenSecondsCoverItsWholeExchange) {
+  std::vector<Step> steps = dripped(hello_frame(), 1000);
+  steps.push_back({5000, accepted_open_reply()});
+  SlowPartner partner(host, steps);
+  ASSERT_TRUE(partner.listening());
+  const auto started = Clock::now();
+  const RfcHandle h = open_prd();
+  const long long waited = ms_since(started);
+  EXPECT_EQ(h, 0u);
+  if (h != 0) RfcClose(h);
+  EXPECT_GE(waited, 9900);
+  EXPECT_LT(waited, 11000);
+  const std::string reason = "partner '" + host + ":3300' not reached";
+  EXPECT_EQ(last_error().message, reason);
+  EXPECT_EQ(trace(), block("RfcOpen", reason));
 }
 
 // ---- the functions directives ------------------------------------------------------

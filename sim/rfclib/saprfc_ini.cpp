@@ -1,8 +1,8 @@
 #include "sim/rfclib/saprfc_ini.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#include "sim/rfclib/regular_file.h"
+
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,8 +75,8 @@ bool find_destination(std::string_view ini_text, std::string_view name, Destinat
 bool read_destination_file(const char* path, std::string& content) {
   content.clear();
 #ifdef _WIN32
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = open_regular_file(
+      path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
   bool ok = GetFileSizeEx(h, &size) != 0 && size.QuadPart >= 0 && size.QuadPart < (1LL << 30);
@@ -95,10 +95,10 @@ bool read_destination_file(const char* path, std::string& content) {
   CloseHandle(h);
   return ok;
 #else
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open_regular_file(path, O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1LL << 30);
+  bool ok = fstat(fd, &st) == 0 && st.st_size < (1LL << 30);
   if (ok) {
     content.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -76,6 +77,15 @@ std::string read_text(const std::string& path) {
 
 void write_text(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
+}
+
+bool ends_within(int limit_ms, const std::function<void()>& work,
+                 const std::function<void()>& release) {
+  std::future<void> done = std::async(std::launch::async, work);
+  if (done.wait_for(std::chrono::milliseconds(limit_ms)) == std::future_status::ready) return true;
+  release();
+  done.wait();
+  return false;
 }
 
 std::string without_times(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ std::string unique_loopback_host();
 // Reads a whole file; empty when it cannot be read.
 std::string read_text(const std::string& path);
 void write_text(const std::string& path, const std::string& content);
+
+// Runs `work` on a thread of its own. False when it has not ended within
+// `limit_ms`; then `release` is called so that it can end, and it is joined.
+bool ends_within(int limit_ms, const std::function<void()>& work,
+                 const std::function<void()>& release);
 
 // Replaces every timestamp "yyyy-mm-dd hh:mm:ss" by "{TIME}".
 std::string without_times(const std::string& text);

@@ -76,23 +76,13 @@ NativeSocket native(SocketHandle s) {
   return static_cast<NativeSocket>(s);
 }
 
-// Milliseconds left until `deadline`, or -1 when there is no deadline.
-int remaining_ms(bool limited, Clock::time_point deadline) {
-  if (!limited) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
-
 enum class Wait { ready, timeout, failed };
 
-// Waits until the socket can be read (or written), at most `limit_ms`
-// (negative: without limit). Interrupted waits are resumed.
-Wait wait_for(NativeSocket s, bool for_writing, int limit_ms) {
-  const bool limited = limit_ms >= 0;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(limited ? limit_ms : 0);
+// Waits until the socket can be read (or written), at most until the
+// deadline. Interrupted waits are resumed.
+Wait wait_for(NativeSocket s, bool for_writing, const Deadline& deadline) {
   for (;;) {
-    const int ms = remaining_ms(limited, deadline);
+    const int ms = deadline.left_ms();
 #ifdef _WIN32
     fd_set ready_set;
     fd_set error_set;
@@ -129,6 +119,12 @@ int connect_error(NativeSocket s) {
 
 }  // namespace
 
+int Deadline::left_ms() const {
+  if (!limited_) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
 bool parse_loopback_address(const std::string& host, LoopbackAddress& address) {
   if (!winsock_ready()) return false;
   address = LoopbackAddress{};
@@ -147,7 +143,8 @@ bool parse_loopback_address(const std::string& host, LoopbackAddress& address) {
   return false;
 }
 
-SocketHandle connect_within(const LoopbackAddress& address, unsigned port, int limit_ms) {
+SocketHandle connect_within(const LoopbackAddress& address, unsigned port,
+                            const Deadline& deadline) {
   if (!winsock_ready()) return kNoSocket;
   sockaddr_storage storage{};
   socklen_t length = 0;
@@ -179,7 +176,7 @@ SocketHandle connect_within(const LoopbackAddress& address, unsigned port, int l
 #endif
   set_nodelay(s);
   if (connect(s, reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
-    if (!would_block() || wait_for(s, true, limit_ms) != Wait::ready || connect_error(s) != 0) {
+    if (!would_block() || wait_for(s, true, deadline) != Wait::ready || connect_error(s) != 0) {
       close_native(s);
       return kNoSocket;
     }
@@ -193,31 +190,30 @@ SocketHandle connect_within(const LoopbackAddress& address, unsigned port, int l
   return static_cast<SocketHandle>(s);
 }
 
-bool send_all(SocketHandle socket, std::string_view bytes) {
+bool send_all(SocketHandle socket, std::string_view bytes, const Deadline& deadline) {
   const NativeSocket s = native(socket);
   while (!bytes.empty()) {
     const int chunk = bytes.size() > (1u << 30) ? (1 << 30) : static_cast<int>(bytes.size());
 #ifdef _WIN32
     const int sent = send(s, bytes.data(), chunk, 0);
 #else
-    const ssize_t sent = send(s, bytes.data(), static_cast<std::size_t>(chunk), MSG_NOSIGNAL);
+    // The socket blocks: with a limit this send must not.
+    const int flags = MSG_NOSIGNAL | (deadline.limited() ? MSG_DONTWAIT : 0);
+    const ssize_t sent = send(s, bytes.data(), static_cast<std::size_t>(chunk), flags);
 #endif
     if (sent > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(sent));
       continue;
     }
     if (sent < 0 && interrupted()) continue;
-    if (sent < 0 && would_block() && wait_for(s, true, -1) == Wait::ready) continue;
+    if (sent < 0 && would_block() && wait_for(s, true, deadline) == Wait::ready) continue;
     return false;
   }
   return true;
 }
 
-ReceiveStatus receive_some(SocketHandle socket, std::string& buffer, int limit_ms) {
+ReceiveStatus receive_some(SocketHandle socket, std::string& buffer, const Deadline& deadline) {
   const NativeSocket s = native(socket);
-  const bool limited = limit_ms >= 0;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(limited ? limit_ms : 0);
   char chunk[kReceiveChunk];
   for (;;) {
 #ifdef _WIN32
@@ -225,8 +221,8 @@ ReceiveStatus receive_some(SocketHandle socket, std::string& buffer, int limit_m
 #else
     // The socket blocks: with a limit wait first, so that the receive
     // cannot outlast it.
-    if (limited) {
-      const Wait w = wait_for(s, false, remaining_ms(limited, deadline));
+    if (deadline.limited()) {
+      const Wait w = wait_for(s, false, deadline);
       if (w != Wait::ready)
         return w == Wait::timeout ? ReceiveStatus::timeout : ReceiveStatus::closed;
     }
@@ -238,7 +234,7 @@ ReceiveStatus receive_some(SocketHandle socket, std::string& buffer, int limit_m
     }
     if (got < 0 && interrupted()) continue;
     if (got < 0 && would_block()) {
-      const Wait w = wait_for(s, false, remaining_ms(limited, deadline));
+      const Wait w = wait_for(s, false, deadline);
       if (w == Wait::ready) continue;
       return w == Wait::timeout ? ReceiveStatus::timeout : ReceiveStatus::closed;
     }

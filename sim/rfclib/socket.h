@@ -1,11 +1,31 @@
 // TCP client sockets to loopback addresses, on POSIX sockets and Winsock:
-// connect within a time limit, send, receive with or without a limit.
+// connect, send and receive, each within what is left of a time limit or
+// without one.
 #ifndef VELOTRIX_SIM_RFCLIB_SOCKET_H_
 #define VELOTRIX_SIM_RFCLIB_SOCKET_H_
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The end of a time limit that several waits share: it is fixed once, and
+// each wait gets the time left. Without a limit every wait is unbounded.
+class Deadline {
+ public:
+  Deadline() = default;
+  explicit Deadline(int limit_ms)
+      : limited_(true),
+        end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms)) {}
+
+  bool limited() const { return limited_; }
+  // Milliseconds left (0 once the end has passed), or -1 without a limit.
+  int left_ms() const;
+
+ private:
+  bool limited_ = false;
+  std::chrono::steady_clock::time_point end_{};
+};
 
 // A numeric IPv4 address in 127.0.0.0/8 or the IPv6 address ::1.
 struct LoopbackAddress {
@@ -20,17 +40,19 @@ using SocketHandle = std::uintptr_t;
 inline constexpr SocketHandle kNoSocket = ~static_cast<SocketHandle>(0);
 
 // A connected socket with TCP_NODELAY set, or kNoSocket when nothing
-// accepted the connection within `limit_ms`.
-SocketHandle connect_within(const LoopbackAddress& address, unsigned port, int limit_ms);
+// accepted the connection before the deadline.
+SocketHandle connect_within(const LoopbackAddress& address, unsigned port,
+                            const Deadline& deadline);
 
-// Sends all of `bytes`; false when the connection is broken.
-bool send_all(SocketHandle socket, std::string_view bytes);
+// Sends all of `bytes`; false when the connection is broken or the deadline
+// passed first.
+bool send_all(SocketHandle socket, std::string_view bytes, const Deadline& deadline = Deadline());
 
 enum class ReceiveStatus { data, timeout, closed };
 
-// Appends what has arrived to `buffer`, waiting at most `limit_ms` (negative:
-// without limit). `closed` covers an orderly end and a broken connection.
-ReceiveStatus receive_some(SocketHandle socket, std::string& buffer, int limit_ms);
+// Appends what has arrived to `buffer`, waiting at most until the deadline.
+// `closed` covers an orderly end and a broken connection.
+ReceiveStatus receive_some(SocketHandle socket, std::string& buffer, const Deadline& deadline);
 
 void close_socket(SocketHandle socket);
 

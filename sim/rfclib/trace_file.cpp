@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "sim/rfclib/regular_file.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -60,9 +62,8 @@ void append_trace_block(std::string_view operation, std::string_view reason, wir
 
 bool append_once(const char* path, std::string_view bytes) {
 #ifdef _WIN32
-  HANDLE h =
-      CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = open_regular_file(path, FILE_APPEND_DATA,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const bool ok =
@@ -71,7 +72,7 @@ bool append_once(const char* path, std::string_view bytes) {
   CloseHandle(h);
   return ok;
 #else
-  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (fd < 0) return false;
   const ssize_t written = write(fd, bytes.data(), bytes.size());
   close(fd);

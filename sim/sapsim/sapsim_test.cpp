@@ -263,6 +263,57 @@ TEST_F(Sapsim, ADelayedAnswerHoldsUpNoOtherConnection) {
   close(slow);
 }
 
+// The answer to the open, dribbled: each byte 40 ms after the one before,
+// while other connections are served at once.
+TEST_F(Sapsim, ADribbledOpenAnswerComesAByteAtATime) {
+  struct Case {
+    const char* name;
+    const char* open;
+    wire::Logon logon;
+    bool stays_open;
+  };
+  const Case cases[] = {
+      {"accepted", R"({"dribble_ms":40})", wire::Logon::ok, true},
+      {"rejected", R"({"dribble_ms":40,"reject":true})", wire::Logon::rejected, false},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) stop();
+    first = false;
+    start(std::string(R"({"systems":[{"name":"PRD","host":"{HOST}","sysnr":"00","open":)") +
+          c.open + R"(},{"name":"QAS","host":"{HOST}","port":4100}]})");
+    std::string exchange;
+    wire::append_frame(wire::Hello{}, exchange);
+    wire::append_frame(logon_request(), exchange);
+    const int fd = raw_connect(host, 3300);
+    ASSERT_GE(fd, 0);
+    const auto started = Clock::now();
+    ASSERT_TRUE(raw_send(fd, exchange));
+    const RfcHandle other = open_gateway(host.c_str(), "4100", "1", "x", "y");
+    EXPECT_NE(other, 0u);
+    EXPECT_LT(ms_since(started), 200);
+    RfcClose(other);
+    std::string inbox;
+    wire::FrameType type;
+    std::string payload;
+    ASSERT_TRUE(raw_read_frame(fd, inbox, type, payload));
+    EXPECT_EQ(type, wire::FrameType::hello);
+    std::string hello;
+    wire::append_frame(wire::Hello{}, hello);
+    EXPECT_GE(ms_since(started), 40 * static_cast<long long>(hello.size() - 1));
+    ASSERT_TRUE(raw_read_frame(fd, inbox, type, payload));
+    wire::OpenReply reply;
+    ASSERT_EQ(type, wire::FrameType::open_reply);
+    ASSERT_TRUE(wire::decode(payload, reply));
+    EXPECT_EQ(reply.logon, c.logon);
+    EXPECT_GE(ms_since(started),
+              40 * static_cast<long long>(hello.size() + 4 + payload.size() - 1));
+    EXPECT_EQ(closed_by_peer(fd, 300), !c.stays_open);
+    close(fd);
+  }
+}
+
 TEST_F(Sapsim, ServesManyConnectionsAtOnce) {
   start(kPrd);
   constexpr int kClients = 200;

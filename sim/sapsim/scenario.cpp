@@ -174,10 +174,16 @@ bool get_work_processes(Checker& k, const json& v, const std::string& where,
 }
 
 bool get_open(Checker& k, const json& v, const std::string& where, OpenDirective& out) {
-  if (!only_keys(k, v, where, {"delay_ms", "drop", "garbage", "reject", "reason", "trace_lines"})) {
+  if (!only_keys(
+          k, v, where,
+          {"delay_ms", "dribble_ms", "drop", "garbage", "reject", "reason", "trace_lines"})) {
     return false;
   }
   if (v.contains("delay_ms") && !get_delay(k, v["delay_ms"], where + ".delay_ms", out.delay_ms)) {
+    return false;
+  }
+  if (v.contains("dribble_ms") &&
+      !get_delay(k, v["dribble_ms"], where + ".dribble_ms", out.dribble_ms)) {
     return false;
   }
   if (v.contains("drop") && !get_bool(k, v["drop"], where + ".drop", out.drop)) return false;

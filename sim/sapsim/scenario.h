@@ -25,6 +25,7 @@ struct VersionRow {
 // What happens at the open instead of the normal logon.
 struct OpenDirective {
   int delay_ms = 0;
+  int dribble_ms = 0;  // non-zero: the answer goes out a byte at a time, this far apart
   bool drop = false;
   bool garbage = false;
   bool reject = false;

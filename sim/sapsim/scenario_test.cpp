@@ -20,7 +20,7 @@ TEST(Scenario, ReadsAFullSystem) {
       "work_processes": [
         {"WP_TYP": "DIA", "WP_MANDT": "100", "WP_BNAME": "SMITH", "count": 2},
         {"WP_TYP": "BTCX", "WP_WAITTIM": "123456789"}, {"WP_NO": "\u00e9", "count": 0}],
-      "open": {"delay_ms": 5, "reject": true, "trace_lines": ["a", "b"]},
+      "open": {"delay_ms": 5, "dribble_ms": 7, "reject": true, "trace_lines": ["a", "b"]},
       "functions": {
         "SXMI_LOGON": {"rc": 2, "exception": "VERSION_NOT_SUPPORTED", "at": "call"},
         "SXMI_VERSIONS_GET": {"rows": [{"interface": "XMB", "version": "1.10"}], "trace": false},
@@ -46,6 +46,7 @@ TEST(Scenario, ReadsAFullSystem) {
   EXPECT_EQ(prd.work_processes[2], "  BTC" + std::string(160, ' ') + "12345678");
   EXPECT_TRUE(prd.open.reject);
   EXPECT_EQ(prd.open.delay_ms, 5);
+  EXPECT_EQ(prd.open.dribble_ms, 7);
   ASSERT_TRUE(prd.open.trace_lines);
   EXPECT_EQ(prd.open.trace_lines->size(), 2u);
   const FunctionDirective& logon = prd.functions.at("SXMI_LOGON");
@@ -124,6 +125,10 @@ TEST(Scenario, RejectsWhatBreaksARule) {
       {"unknown open key", system_with(R"(,"open":{"rc":1})")},
       {"open drop not a boolean", system_with(R"(,"open":{"drop":1})")},
       {"open negative delay", system_with(R"(,"open":{"delay_ms":-5})")},
+      {"open dribble not a number", system_with(R"(,"open":{"dribble_ms":"40"})")},
+      {"open dribble not whole", system_with(R"(,"open":{"dribble_ms":2.5})")},
+      {"open negative dribble", system_with(R"(,"open":{"dribble_ms":-1})")},
+      {"open dribble above a day", system_with(R"(,"open":{"dribble_ms":86400001})")},
       {"open reason and trace_lines",
        system_with(R"(,"open":{"reject":true,"reason":"r","trace_lines":[]})")},
       {"open trace_lines not texts", system_with(R"(,"open":{"reject":true,"trace_lines":[1]})")},

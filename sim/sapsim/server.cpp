@@ -116,8 +116,7 @@ class Session : public std::enable_shared_from_this<Session> {
     opened_ = true;
     if (d.drop || d.garbage) {
       write_event(log_, open_event(system_.name, request, logon, d.drop ? "drop" : "garbage"));
-      if (!d.drop) send(std::string(wire::garbage_bytes()));
-      end_after_writes();
+      send_open_answer(d.drop ? std::string() : std::string(wire::garbage_bytes()), false);
       return;
     }
     wire::OpenReply reply;
@@ -140,8 +139,26 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     write_event(log_, open_event(system_.name, request, logon, ""));
-    send(std::move(out));
-    if (logon == wire::Logon::ok) {
+    send_open_answer(std::move(out), logon == wire::Logon::ok);
+  }
+
+  // Sends the answer to the open, all at once or dribbled, and then serves
+  // the connection (`serve`) or ends it.
+  void send_open_answer(std::string bytes, bool serve) {
+    const int pace_ms = system_.open.dribble_ms;
+    if (pace_ms <= 0 || bytes.size() <= 1) {
+      send(std::move(bytes));
+      open_answered(serve);
+      return;
+    }
+    send(bytes.substr(0, 1));
+    after(pace_ms, [this, rest = bytes.substr(1), serve]() mutable {
+      send_open_answer(std::move(rest), serve);
+    });
+  }
+
+  void open_answered(bool serve) {
+    if (serve) {
       phase_ = Phase::ready;
     } else {
       end_after_writes();

@@ -113,8 +113,9 @@ std::string passwd_usage() {
          "       velotrix-passwd --check [--key-file FILE]\n"
          "       velotrix-passwd --new-key-file FILE\n"
          "\n"
-         "Without --check: reads a password (1 to 20 characters) from standard input,\n"
-         "without echo on a terminal, and prints the profile line \"Password...: <text>\".\n"
+         "Without --check: reads a password (1 to 20 characters, printable ASCII) from\n"
+         "standard input, without echo on a terminal, and prints the profile line\n"
+         "\"Password...: <text>\".\n"
          "--check: reads a scrambled text (or a whole \"Password...:\" line) from standard\n"
          "input and says whether it is valid and how long its password is; exit status 0\n"
          "valid, 1 invalid or wrong.\n"
@@ -151,7 +152,9 @@ ScrambleFault scramble_for_profile(std::string_view password, const PasswordKey&
   if (password.empty()) return ScrambleFault::kEmpty;
   if (password.size() > kMaxPasswordLength) return ScrambleFault::kTooLong;
   for (const char c : password) {
-    if (static_cast<unsigned char>(c) < 0x20) return ScrambleFault::kControlCharacter;
+    const auto byte = static_cast<unsigned char>(c);
+    if (is_control(byte)) return ScrambleFault::kControlCharacter;
+    if (byte > 0x7e) return ScrambleFault::kNotPrintableAscii;
   }
   std::array<int, kOffsetCount> safe_offsets{};
   unsigned safe_count = 0;
@@ -190,6 +193,9 @@ std::string scramble_fault_message(ScrambleFault fault) {
       return "the password is longer than 20 characters";
     case ScrambleFault::kControlCharacter:
       return "the password holds a control character, which cannot stand in a profile line";
+    case ScrambleFault::kNotPrintableAscii:
+      return "the password holds a character outside printable ASCII, which an editor may change "
+             "when it saves the profile (as UTF-8, say); choose another password";
     case ScrambleFault::kNoSafeOffset:
       return "no key offset turns this password into a text that is safe in a profile line "
              "(no control character, no blank at its end); choose another password";

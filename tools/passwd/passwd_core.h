@@ -44,8 +44,9 @@ enum class ScrambleFault {
   kNone,
   kEmpty,
   kTooLong,
-  kControlCharacter,  // a byte below 0x20: it scrambles to a control byte
-  kNoSafeOffset,      // no key offset gives a safe text
+  kControlCharacter,   // a byte below 0x20 or DEL: it scrambles to a control byte
+  kNotPrintableAscii,  // a byte above 0x7E: an editor may change it when it saves the profile
+  kNoSafeOffset,       // no key offset gives a safe text
   kNoRandom,
 };
 

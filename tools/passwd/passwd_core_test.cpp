@@ -33,6 +33,13 @@ std::string random_password(std::mt19937* engine, bool eight_bit) {
   return password;
 }
 
+// Every byte above 0x7E.
+const std::string kEightBitBytes = [] {
+  std::string bytes;
+  for (int c = 0x80; c <= 0xff; ++c) bytes += static_cast<char>(c);
+  return bytes;
+}();
+
 void expect_safe_text(const std::string& text) {
   ASSERT_EQ(text.size(), 24u);
   for (const char c : text) {
@@ -48,12 +55,19 @@ TEST(ScrambleForProfile, RoundTripsThroughTheSensorsUnscrambler) {
   PasswordKey own_key{};
   ASSERT_TRUE(new_random_key(seeded_source(99), &own_key));
   int made = 0;
+  int printable = 0;
   for (int i = 0; i < 20000; ++i) {
     const bool use_own_key = i % 2 == 1;
     const PasswordKey& key = use_own_key ? own_key : kDefaultPasswordKey;
     const std::string password = random_password(&engine, i % 4 >= 2);
     std::string text;
     const ScrambleFault fault = scramble_for_profile(password, key, random, &text);
+    if (password.find_first_of(kEightBitBytes) != std::string::npos) {
+      EXPECT_EQ(fault, ScrambleFault::kNotPrintableAscii) << password;
+      EXPECT_EQ(text, "");
+      continue;
+    }
+    ++printable;
     if (fault == ScrambleFault::kNoSafeOffset) continue;  // rare, and refused cleanly
     ASSERT_EQ(fault, ScrambleFault::kNone) << password;
     ++made;
@@ -62,7 +76,8 @@ TEST(ScrambleForProfile, RoundTripsThroughTheSensorsUnscrambler) {
     ASSERT_EQ(unscramble_with_key(text, key, &back), Unscrambled::kOk) << password;
     EXPECT_EQ(back, password);
   }
-  EXPECT_GT(made, 19000);
+  EXPECT_GT(printable, 10000);
+  EXPECT_GT(made, printable * 95 / 100);
 }
 
 TEST(ScrambleForProfile, DifferentTextsForTheSamePassword) {
@@ -94,6 +109,12 @@ TEST(ScrambleForProfile, RefusesWhatCannotBeStored) {
       {std::string(21, 'a'), ScrambleFault::kTooLong},
       {"tab\there", ScrambleFault::kControlCharacter},
       {std::string("nul\0x", 5), ScrambleFault::kControlCharacter},
+      {"del\x7f", ScrambleFault::kControlCharacter},
+      {"caf\xe9", ScrambleFault::kNotPrintableAscii},      // Latin-1
+      {"caf\xc3\xa9", ScrambleFault::kNotPrintableAscii},  // UTF-8
+      {"\x80", ScrambleFault::kNotPrintableAscii},
+      {"\xff" + std::string(19, 'a'), ScrambleFault::kNotPrintableAscii},
+      {" ~", ScrambleFault::kNone},  // the first and the last printable character
       {no_offset, ScrambleFault::kNoSafeOffset},
       {std::string(20, 'a'), ScrambleFault::kNone},
       {"x", ScrambleFault::kNone},
