@@ -122,8 +122,6 @@ void GroupReport::write_channel(const WpCounts& counts, std::string_view label) 
   const StdoutHold hold;
   write_item_channel(counts, parameters_, item_, label, &document_);
   write_stdout(document_.take());
-  // A channel of Vestral's selection counts towards the channel number.
-  leave_deadline_summary();
 }
 
 void GroupReport::end_visit(Visit visit) {
