@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -57,6 +58,39 @@ TEST(Files, DirectoriesDoNotOpen) {
   EXPECT_FALSE(file.is_open());
   EXPECT_FALSE(file_exists(testing::TempDir() + "no-such-file"));
 }
+
+#ifndef _WIN32
+// A FIFO without its other end would hold an open for reading or writing
+// forever; neither may wait, and neither takes it for a file.
+TEST(Files, NothingButARegularFileOpensAndNothingWaits) {
+  const std::string dir = testing::TempDir() + "kinds_" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string dangling = dir + "/dangling";
+  std::filesystem::create_symlink(dir + "/nothing", dangling);
+  const std::string device = dir + "/device";
+  std::filesystem::create_symlink("/dev/null", device);
+  struct Case {
+    const std::string* path;
+    bool present;     // entry_present()
+    bool appendable;  // a link to nothing makes its target, as for any file
+  };
+  const Case cases[] = {
+      {&fifo, true, false}, {&device, true, false}, {&dir, false, false}, {&dangling, true, true}};
+  EXPECT_FALSE(entry_present(dir + "/nothing"));
+  for (const Case& c : cases) {
+    InputFile file;
+    EXPECT_FALSE(open_input(*c.path, &file)) << *c.path;
+    EXPECT_EQ(entry_present(*c.path), c.present) << *c.path;
+    EXPECT_EQ(append_file_once(*c.path, "x"), c.appendable) << *c.path;
+  }
+  ASSERT_TRUE(write_file(dir + "/file", "x"));
+  EXPECT_TRUE(entry_present(dir + "/file"));
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 TEST(Files, RemovingAFileLeavesADirectoryOfThatNameAlone) {
   const std::string dir = testing::TempDir() + "removed_" + std::to_string(getpid());
