@@ -32,12 +32,3 @@ std::string local_time_hms_in(std::chrono::milliseconds from_now) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(from_now).count();
   return hms(local_at(std::time(nullptr) + static_cast<std::time_t>(seconds)));
 }
-
-std::string local_date_time() {
-  const std::tm t = local_at(std::time(nullptr));
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", (t.tm_year + 1900) % 10000,
-                (t.tm_mon + 1) % 100, t.tm_mday % 100, t.tm_hour % 100, t.tm_min % 100,
-                t.tm_sec % 100);
-  return text;
-}

@@ -11,7 +11,4 @@ std::string local_time_hms();
 // The local time of day `from_now` ahead, as local_time_hms() then.
 std::string local_time_hms_in(std::chrono::milliseconds from_now);
 
-// The local date and time now as yyyy-mm-dd hh:mm:ss.
-std::string local_date_time();
-
 #endif  // VELOTRIX_PLATFORM_CLOCK_H_

@@ -63,8 +63,8 @@ DWORD WINAPI watch_deadline(void* deadline) {
     return 0;
   }
   std::fwrite(output.text.data(), 1, output.text.size(), stdout);
-  std::fflush(stdout);
-  std::_Exit(output.status);
+  const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  std::_Exit(written ? output.status : 2);
 }
 
 #else
