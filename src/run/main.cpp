@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kErrorStatus = 2;
-
 // The error document of a step that failed before any system was visited.
 int fail(const Status& failed) {
   write_stdout(error_document(failed.message()));

@@ -159,7 +159,7 @@ std::string GroupReport::summary(bool at_deadline) const {
 }
 
 void GroupReport::leave_deadline_summary() {
-  set_deadline_output(summary(true), 0);
+  set_deadline_output(summary(true), kResultStatus);
 }
 
 int run_multi_system(const CommandLine& command_line, const Parameters& parameters,
@@ -180,5 +180,5 @@ int run_multi_system(const CommandLine& command_line, const Parameters& paramete
     visit_system(entry, parameters, location, group, lifetime, &report);
   }
   report.write_summary();
-  return stdout_intact() ? 0 : 2;
+  return stdout_intact() ? kResultStatus : kErrorStatus;
 }

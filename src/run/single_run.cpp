@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int kResultStatus = 0;
-constexpr int kErrorStatus = 2;
-
 void print_processing_and_executing_lines(const CommandLine& command_line,
                                           std::string_view profile_name,
                                           const SystemProfile& profile) {
