@@ -47,9 +47,17 @@ void end_hold() {
   LeaveCriticalSection(&hold_section());
 }
 
+// Set by the deadline's thread once it runs: the process does not end while
+// that thread is still starting, which Wine has been seen to crash on.
+HANDLE& deadline_thread_started() {
+  static HANDLE started = nullptr;
+  return started;
+}
+
 DWORD WINAPI watch_deadline(void* deadline) {
   const SteadyTime at = *static_cast<SteadyTime*>(deadline);
   delete static_cast<SteadyTime*>(deadline);
+  SetEvent(deadline_thread_started());
   for (auto now = std::chrono::steady_clock::now(); now < at;
        now = std::chrono::steady_clock::now()) {
     Sleep(static_cast<DWORD>(
@@ -142,11 +150,15 @@ void clear_deadline_output() {
 
 void arm_deadline(SteadyTime deadline) {
 #ifdef _WIN32
+  deadline_thread_started() = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (deadline_thread_started() == nullptr) return;
   auto* at = new SteadyTime(deadline);
   const HANDLE thread = CreateThread(nullptr, 0, watch_deadline, at, 0, nullptr);
   // Without a thread there is no deadline: the run goes on as it would.
   if (thread == nullptr) {
     delete at;
+    CloseHandle(deadline_thread_started());
+    deadline_thread_started() = nullptr;
     return;
   }
   CloseHandle(thread);
@@ -167,6 +179,12 @@ void arm_deadline(SteadyTime deadline) {
 }
 
 void end_process(int status) {
+#ifdef _WIN32
+  constexpr DWORD kThreadStartLimitMs = 1000;
+  if (deadline_thread_started() != nullptr) {
+    WaitForSingleObject(deadline_thread_started(), kThreadStartLimitMs);
+  }
+#endif
   begin_hold();  // kept: the deadline does not come during the exit
   std::fflush(stdout);
   std::exit(status);
