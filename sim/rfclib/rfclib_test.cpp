@@ -724,7 +724,9 @@ TEST_F(Rfclib, ADelayHitsTheOperationItIsScriptedFor) {
     char* exception = nullptr;
     EXPECT_EQ(RfcReceive(h, none, tables, &exception), 2);
     const long long receive_ms = ms_since(started);
-    EXPECT_GE(at_call ? call_ms : receive_ms, 400);
+    // sapsim starts the delay when the call arrives, which may be before
+    // RfcCall has returned: a delay at receive is measured from the call.
+    EXPECT_GE(at_call ? call_ms : call_ms + receive_ms, 400);
     EXPECT_LT(at_call ? receive_ms : call_ms, 200);
     RfcClose(h);
   }
