@@ -1,7 +1,7 @@
 // The RFC library operations the sensor calls, declared in the sensor's own
-// terms. This is the one seam to the library: the stand-in under sim/rfclib
-// implements exactly this header, and a binding to another RFC library would
-// implement it too. The sensor includes no other library header.
+// terms. This is the one seam to the library: the bindings under binding/
+// implement it over a library loaded at run time, and the layers above call
+// nothing else of the library.
 #ifndef VELOTRIX_RFC_RFC_LIBRARY_H_
 #define VELOTRIX_RFC_RFC_LIBRARY_H_
 
@@ -99,39 +99,51 @@ struct ConnectionOptions {
   int trace;  // always 0
 };
 
-void RfcEnvironment(const RfcEnvironmentRecord* environment);
+// One loaded RFC library, bound to the operations the sensor calls. A run
+// holds one, chosen and loaded before its first call (binding/), and passes
+// it to every step that talks to the library. The operations keep the names
+// and the meaning of the classic library's calls; a binding to another
+// library maps each one onto that library's own calls.
+class RfcLibrary {
+ public:
+  virtual ~RfcLibrary() = default;
 
-// Opens a connection and logs on; 0 when that failed.
-RfcHandle RfcOpen(const ConnectionOptions* options);
+  virtual void RfcEnvironment(const RfcEnvironmentRecord* environment) = 0;
 
-// Opens a connection from a connect string ("CLIENT=... USER=... PASSWD=...
-// LANG=... DEST=..."), the destination read from SapRfc.ini; 0 when that
-// failed. `error` may be filled; the sensor does not read it.
-RfcHandle RfcOpenEx(const char* connect_string, RfcErrorInfo* error);
+  // Opens a connection and logs on; 0 when that failed.
+  virtual RfcHandle RfcOpen(const ConnectionOptions* options) = 0;
 
-// Installs a row structure; 0 when *type_handle was set.
-int RfcInstallStructure(const char* name, const RfcStructureElement* elements,
-                        unsigned element_count, RfcTypeHandle* type_handle);
+  // Opens a connection from a connect string ("CLIENT=... USER=... PASSWD=...
+  // LANG=... DEST=..."), the destination read from SapRfc.ini; 0 when that
+  // failed. `error` may be filled; the sensor does not read it.
+  virtual RfcHandle RfcOpenEx(const char* connect_string, RfcErrorInfo* error) = 0;
 
-// Sends a call of a function module; 0 when the partner accepted it.
-int RfcCall(RfcHandle handle, const char* function, const RfcParameter* exporting,
-            const RfcTable* tables);
+  // Installs a row structure; 0 when *type_handle was set.
+  virtual int RfcInstallStructure(const char* name, const RfcStructureElement* elements,
+                                  unsigned element_count, RfcTypeHandle* type_handle) = 0;
 
-// Receives the answer of the last call: importing values and table rows.
-// 2 and 3 set *exception to the exception's name (valid until the next call).
-int RfcReceive(RfcHandle handle, const RfcParameter* importing, const RfcTable* tables,
-               char** exception);
+  // Sends a call of a function module; 0 when the partner accepted it.
+  virtual int RfcCall(RfcHandle handle, const char* function, const RfcParameter* exporting,
+                      const RfcTable* tables) = 0;
 
-// Fills a zeroed record with the last error.
-void RfcLastError(RfcErrorInfo* error);
+  // Receives the answer of the last call: importing values and table rows.
+  // 2 and 3 set *exception to the exception's name (valid until the next call).
+  virtual int RfcReceive(RfcHandle handle, const RfcParameter* importing, const RfcTable* tables,
+                         char** exception) = 0;
 
-// Closes a connection; 0 closes every open connection. An unknown handle is ignored.
-void RfcClose(RfcHandle handle);
+  // Fills a zeroed record with the last error.
+  virtual void RfcLastError(RfcErrorInfo* error) = 0;
 
-// Internal tables of fixed-length rows.
-ItHandle ItCreate(const char* name, unsigned row_length, unsigned reserved1, unsigned reserved2);
-unsigned ItFill(ItHandle table);
-void* ItGetLine(ItHandle table, unsigned row_number);  // rows counted from 1; null when none
-int ItDelete(ItHandle table);
+  // Closes a connection; 0 closes every open connection. An unknown handle is ignored.
+  virtual void RfcClose(RfcHandle handle) = 0;
+
+  // Internal tables of fixed-length rows.
+  virtual ItHandle ItCreate(const char* name, unsigned row_length, unsigned occurs,
+                            unsigned memory) = 0;
+  virtual unsigned ItFill(ItHandle table) = 0;
+  // Rows counted from 1; null when none.
+  virtual void* ItGetLine(ItHandle table, unsigned row_number) = 0;
+  virtual int ItDelete(ItHandle table) = 0;
+};
 
 #endif  // VELOTRIX_RFC_RFC_LIBRARY_H_

@@ -1,0 +1,33 @@
+// Which RFC library a run uses, and loading it: where it is looked for, the
+// check that it has every function its binding calls, and the binding.
+#ifndef VELOTRIX_BINDING_LOAD_LIBRARY_H_
+#define VELOTRIX_BINDING_LOAD_LIBRARY_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+#include "rfc/rfc_library.h"
+
+// Either library, the NetWeaver one first; or only the one named.
+enum class RfcLibraryKind { kAny, kNetWeaver, kClassic };
+
+// The kind a value of RFCLIB= names: "NW" or "CLASSIC", in any case; none
+// for any other value.
+std::optional<RfcLibraryKind> rfc_library_kind(std::string_view value);
+
+struct LoadedRfcLibrary {
+  std::unique_ptr<RfcLibrary> library;
+  // Which library was loaded, from where, and its version, for verbose mode.
+  std::string description;
+};
+
+// Loads the first library of `kind` found in the directory of the program,
+// then in the system's directory, and binds it. The failure's message is
+// the text of error 1010: what was tried and why it failed, or the missing
+// function.
+Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded);
+
+#endif  // VELOTRIX_BINDING_LOAD_LIBRARY_H_
