@@ -16,4 +16,6 @@ const LoadMarker marker;
 
 }  // namespace
 
-extern "C" int RfcDecoy() { return 0; }
+extern "C" int RfcDecoy() {
+  return 0;
+}
