@@ -36,7 +36,7 @@ std::string failure_trace_block(std::string_view operation, std::string_view tim
 
 std::string local_date_time() {
   const std::tm t = local_now();
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
                 t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   return text;

@@ -51,7 +51,11 @@ static_assert(sizeof(NetWeaverFunctions) == kFunctionCount * sizeof(NwInvoke));
 }  // namespace
 
 std::string decorated_name(const NwFunctionName& function) {
-  return "_" + std::string(function.name) + "@" + std::to_string(function.argument_bytes);
+  std::string name = "_";
+  name += function.name;
+  name += '@';
+  name += std::to_string(function.argument_bytes);
+  return name;
 }
 
 bool resolve_netweaver_functions(const ExportLookup& lookup, NetWeaverFunctions* functions,

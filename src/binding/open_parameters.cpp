@@ -100,11 +100,17 @@ bool parameters_from_options(const ConnectionOptions* options, OpenParameters* p
     return false;
   }
   const auto* server = static_cast<const ServerOptions*>(options->details);
+  // Refused here with the classic library's reason, so that a profile
+  // without a host fails alike through either library.
+  if (server->host_name == nullptr) {
+    *reason = "no partner host name given";
+    return false;
+  }
   std::string sysnr;
   if (!system_number_text(server->system_number, &sysnr)) {
     return invalid_system_number(server->system_number, reason);
   }
-  add_when_given(parameters, "ashost", server->host_name);
+  add(parameters, "ashost", server->host_name);
   add(parameters, "sysnr", sysnr);
   add_when_given(parameters, "gwhost", server->gateway_host);
   add_when_given(parameters, "gwserv", server->gateway_service);

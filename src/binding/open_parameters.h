@@ -38,9 +38,9 @@ bool parse_connect_fields(std::string_view text, ConnectFields* fields);
 bool system_number_text(int number, std::string* text);
 
 // Mode 0: ashost, sysnr, gwhost and gwserv when given, client, user,
-// passwd and lang, each text as given. Mode 1 (R/2 through a gateway) has
-// no counterpart in the NetWeaver library. False with `reason` when the
-// open cannot be made.
+// passwd and lang, each text as given. A null host name is refused; mode 1
+// (R/2 through a gateway) has no counterpart in the NetWeaver library.
+// False with `reason` when the open cannot be made.
 bool parameters_from_options(const ConnectionOptions* options, OpenParameters* parameters,
                              std::string* reason);
 

@@ -48,14 +48,14 @@ TEST(OpenParameters, GatewayOfTheServerWhenGiven) {
   EXPECT_EQ(parameters, expected);
 }
 
-TEST(OpenParameters, NoHostNameNoAshost) {
+TEST(OpenParameters, NoHostNameIsRefused) {
   const ServerOptions server = {nullptr, 12, nullptr, nullptr};
   const ConnectionOptions options = options_with(kRfcModeServer, &server);
   OpenParameters parameters;
   std::string reason;
-  ASSERT_TRUE(parameters_from_options(&options, &parameters, &reason));
-  ASSERT_FALSE(parameters.empty());
-  EXPECT_EQ(parameters[0], (OpenParameter{"sysnr", "12"}));
+  EXPECT_FALSE(parameters_from_options(&options, &parameters, &reason));
+  EXPECT_TRUE(parameters.empty());
+  EXPECT_EQ(reason, "no partner host name given");
 }
 
 TEST(OpenParameters, SystemNumbers) {
