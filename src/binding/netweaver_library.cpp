@@ -81,10 +81,9 @@ NwErrorInfo own_error(NwReturnCode code, std::string_view reason) {
   return error;
 }
 
-// A failed function's record holds its code, also when the library left
-// the record's code at OK.
-void settle(NwErrorInfo* error, NwReturnCode code) {
-  if (error->code == NwReturnCode::kOk) error->code = code;
+// A function that answered null failed even when the library left the
+// record's code at OK.
+void settle(NwErrorInfo* error) {
   if (error->code == NwReturnCode::kOk) error->code = NwReturnCode::kUnknownError;
 }
 
@@ -121,9 +120,10 @@ std::size_t within_row(std::size_t row_length, std::size_t offset, std::size_t l
   return offset >= row_length ? 0 : std::min(length, row_length - offset);
 }
 
+// True for OK; otherwise the record takes the function's return code.
 bool ok(NwReturnCode code, NwErrorInfo* error) {
   if (code == NwReturnCode::kOk) return true;
-  settle(error, code);
+  error->code = code;
   return false;
 }
 
@@ -222,7 +222,7 @@ RfcHandle NetWeaverLibrary::open(const char* operation, const OpenParameters& pa
   const NwConnectionHandle library_handle =
       functions_.open_connection(records.data(), static_cast<unsigned>(records.size()), &error);
   if (library_handle == nullptr) {
-    settle(&error, NwReturnCode::kUnknownError);
+    settle(&error);
     fail(operation, error);
     return 0;
   }
@@ -265,12 +265,12 @@ int NetWeaverLibrary::RfcCall(RfcHandle handle, const char* function, const RfcP
   const NwFunctionDescriptionHandle description =
       functions_.get_function_desc(connection->library_handle, utf16(function).c_str(), &error);
   if (description == nullptr) {
-    settle(&error, NwReturnCode::kUnknownError);
+    settle(&error);
     return fail(kCall, error);
   }
   const NwDataHandle container = functions_.create_function(description, &error);
   if (container == nullptr) {
-    settle(&error, NwReturnCode::kUnknownError);
+    settle(&error);
     return fail(kCall, error);
   }
   bool sent = true;
@@ -399,7 +399,7 @@ bool NetWeaverLibrary::send_rows(NwDataHandle function, const RfcTable& table, N
   for (const std::string& row : rows->rows) {
     const NwDataHandle library_row = functions_.append_new_row(library_table, error);
     if (library_row == nullptr) {
-      settle(error, NwReturnCode::kUnknownError);
+      settle(error);
       return false;
     }
     if (!set_row(library_row, *structure, row, error)) return false;
@@ -441,7 +441,7 @@ bool NetWeaverLibrary::receive_rows(NwDataHandle function, const RfcTable& table
     if (!ok(functions_.move_to(library_table, index, error), error)) return false;
     const NwDataHandle library_row = functions_.get_current_row(library_table, error);
     if (library_row == nullptr) {
-      settle(error, NwReturnCode::kUnknownError);
+      settle(error);
       return false;
     }
     std::string row(rows->row_length, ' ');
