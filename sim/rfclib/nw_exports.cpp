@@ -245,8 +245,10 @@ nw::Connection* open_with(const OpenParameters& p, NwFailure& result) {
 
 // ---- calls -------------------------------------------------------------------------
 
-// How a failed core call shows: an ABAP exception, an ABAP message, or a
-// failure of the connection, which is then closed.
+// How a failed core call shows: an ABAP exception, an ABAP message, a
+// failure of the connection (which is then closed), or a failure the
+// partner answered on a connection that stays open (code 1 and the classic
+// codes NetWeaver has no counterpart for), which is no communication failure.
 NwFailure call_failure(nw::Connection& c, int rc) {
   const standin::LastFailure& f = standin::last_failure();
   switch (rc) {
@@ -255,9 +257,12 @@ NwFailure call_failure(nw::Connection& c, int rc) {
     case kRfcSystemException:
       return NwFailure{nw::kAbapMessage, nw::kAbapRuntimeFailureGroup, f.exception, f.message};
     case kRfcFailure:
-      close(c);
-      return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup, std::string(),
-                       f.message};
+      if (f.key == std::string_view(standin::kKeyCommunication)) {
+        close(c);
+        return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup,
+                         std::string(), f.message};
+      }
+      [[fallthrough]];
     default:
       return NwFailure{nw::kUnknownError, nw::kExternalRuntimeFailure, std::string(), f.message};
   }

@@ -402,8 +402,9 @@ TEST_F(NwStandin, AbapExceptionsAndMessagesCarryTheirNames) {
        "SXMI_XMB_WP_LIST_READ: exception NOT_LOGGED_ON"},
       {"SXMI_LOGOFF", nw::kAbapMessage, nw::kAbapRuntimeFailureGroup, "SYSTEM_FAILURE",
        "SXMI_LOGOFF: simulated failure"},
-      {"SXMI_LOGON", nw::kCommunicationFailure, nw::kCommunicationFailureGroup,
-       "RFC_COMMUNICATION_FAILURE", "scripted failure"},
+      // A failure the partner answers is no communication failure.
+      {"SXMI_LOGON", nw::kUnknownError, nw::kExternalRuntimeFailure, "RFC_UNKNOWN_ERROR",
+       "scripted failure"},
   };
   for (const Case& k : cases) {
     nw::DataHandle f = function(c, k.function);
@@ -416,10 +417,9 @@ TEST_F(NwStandin, AbapExceptionsAndMessagesCarryTheirNames) {
     EXPECT_EQ(e.message(), k.message) << k.function;
     n.destroy(f, &e.info);
   }
-  // Code 1 closed the connection.
+  // The connection stays open after each of them.
   Error e;
-  EXPECT_EQ(n.describe(c, u"SXMI_LOGOFF", &e.info), nullptr);
-  EXPECT_EQ(e.info.code, nw::kInvalidHandle);
+  EXPECT_NE(n.describe(c, u"SXMI_LOGOFF", &e.info), nullptr);
   EXPECT_EQ(raw_trace(), "");
 }
 

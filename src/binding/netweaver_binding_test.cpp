@@ -379,10 +379,10 @@ TEST_F(NetWeaverBinding, LogonFailureMakesTheOpenReturnZero) {
   EXPECT_EQ(open_server(), 0u);
   expect_trace_block(trace(), "RfcOpen", "Name or password is incorrect");
   const RfcErrorInfo error = last_error();
-  EXPECT_STREQ(error.key, "RFC_LOGON_FAILURE");
-  EXPECT_STREQ(error.status, "LOGON_FAILURE");
+  EXPECT_STREQ(error.key, "RFC_ERROR_LOGON_FAILURE");
+  EXPECT_STREQ(error.status, "");
   EXPECT_STREQ(error.message, "Name or password is incorrect");
-  EXPECT_STREQ(error.internal_status, "LOGON_FAILURE");
+  EXPECT_STREQ(error.internal_status, "");
   // The next open gets the next free handle.
   state_.open_fails = false;
   EXPECT_EQ(open_server(), 1u);
@@ -435,8 +435,8 @@ TEST_F(NetWeaverBinding, OpenExRefusalsFillTheRecordAndTheTrace) {
     RfcErrorInfo error{};
     EXPECT_EQ(library_->RfcOpenEx("CLIENT=100 USER=MON PASSWD=pw LANG=D DEST=PRD", &error), 0u);
     EXPECT_STREQ(error.message, c.reason);
-    EXPECT_STREQ(error.key, "RFC_INVALID_PARAMETER");
-    EXPECT_STREQ(error.internal_status, "INVALID_PARAMETER");
+    EXPECT_STREQ(error.key, "RFC_ERROR_COMMUNICATION");
+    EXPECT_STREQ(error.internal_status, "");
     expect_trace_block(trace(), "RfcOpenEx", c.reason);
   }
   EXPECT_TRUE(state_.opens.empty());
@@ -648,35 +648,39 @@ TEST_F(NetWeaverBinding, TheAnswerTakesThePlaceOfTheRowsSent) {
 // ---- Return codes and the last error --------------------------------------------
 
 TEST_F(NetWeaverBinding, ReturnCodesMapToTheSeamsCodes) {
+  // The record's key is the classic library's for the same failure.
   struct CodeCase {
     NwReturnCode code;
     NwErrorGroup group;
     int seam;
     const char* code_name;
-    const char* group_name;
+    const char* classic_key;
   };
+  const char* system_failure = "RFC_ERROR_SYSTEM_FAILURE";
+  const char* communication = "RFC_ERROR_COMMUNICATION";
   const CodeCase cases[] = {
       {NwReturnCode::kAbapException, NwErrorGroup::kAbapApplicationFailure, kRfcException,
-       "ABAP_EXCEPTION", "ABAP_APPLICATION_FAILURE"},
+       "ABAP_EXCEPTION", "RFC_ERROR_APPLICATION_EXCEPTION"},
       {NwReturnCode::kAbapMessage, NwErrorGroup::kAbapApplicationFailure, kRfcSystemException,
-       "ABAP_MESSAGE", "ABAP_APPLICATION_FAILURE"},
+       "ABAP_MESSAGE", system_failure},
       {NwReturnCode::kAbapRuntimeFailure, NwErrorGroup::kAbapRuntimeFailure, kRfcSystemException,
-       "ABAP_RUNTIME_FAILURE", "ABAP_RUNTIME_FAILURE"},
+       "ABAP_RUNTIME_FAILURE", system_failure},
       {NwReturnCode::kCommunicationFailure, NwErrorGroup::kCommunicationFailure, kRfcFailure,
-       "COMMUNICATION_FAILURE", "COMMUNICATION_FAILURE"},
+       "COMMUNICATION_FAILURE", communication},
       {NwReturnCode::kClosed, NwErrorGroup::kCommunicationFailure, kRfcFailure, "CLOSED",
-       "COMMUNICATION_FAILURE"},
+       communication},
       {NwReturnCode::kInvalidHandle, NwErrorGroup::kExternalRuntimeFailure, kRfcFailure,
-       "INVALID_HANDLE", "EXTERNAL_RUNTIME_FAILURE"},
+       "INVALID_HANDLE", system_failure},
       {NwReturnCode::kTimeout, NwErrorGroup::kCommunicationFailure, kRfcFailure, "TIMEOUT",
-       "COMMUNICATION_FAILURE"},
+       system_failure},
       {NwReturnCode::kAuthorizationFailure, NwErrorGroup::kExternalAuthorizationFailure,
-       kRfcFailure, "AUTHORIZATION_FAILURE", "EXTERNAL_AUTHORIZATION_FAILURE"},
+       kRfcFailure, "AUTHORIZATION_FAILURE", system_failure},
       {NwReturnCode::kLogonFailure, NwErrorGroup::kLogonFailure, kRfcFailure, "LOGON_FAILURE",
-       "LOGON_FAILURE"},
+       system_failure},
       {NwReturnCode::kUnknownError, NwErrorGroup::kExternalRuntimeFailure, kRfcFailure,
-       "UNKNOWN_ERROR", "EXTERNAL_RUNTIME_FAILURE"},
-      {static_cast<NwReturnCode>(11), static_cast<NwErrorGroup>(9), kRfcFailure, "11", "9"},
+       "UNKNOWN_ERROR", system_failure},
+      {static_cast<NwReturnCode>(11), static_cast<NwErrorGroup>(9), kRfcFailure, "11",
+       system_failure},
   };
   const RfcHandle handle = open_server();
   const RfcParameter none[] = {kEnd};
@@ -695,10 +699,10 @@ TEST_F(NetWeaverBinding, ReturnCodesMapToTheSeamsCodes) {
       EXPECT_EQ(exception, nullptr) << c.code_name;
     }
     const RfcErrorInfo error = last_error();
-    EXPECT_STREQ(error.key, "NOT_LOGGED_ON");
-    EXPECT_STREQ(error.status, c.group_name);
+    EXPECT_STREQ(error.key, c.classic_key) << c.code_name;
+    EXPECT_STREQ(error.status, "");
     EXPECT_STREQ(error.message, "not logged on");
-    EXPECT_STREQ(error.internal_status, c.code_name);
+    EXPECT_STREQ(error.internal_status, "");
     expect_trace_block(trace(), "RfcReceive", "not logged on");
   }
   EXPECT_EQ(seam_return_code(NwReturnCode::kOk), kRfcOk);
@@ -721,12 +725,58 @@ TEST_F(NetWeaverBinding, LastErrorInTheClassicFormCutToItsFields) {
   RfcErrorInfo error;
   std::memset(&error, 'x', sizeof error);  // each field ends in its NUL even so
   library_->RfcLastError(&error);
-  EXPECT_EQ(std::string(error.key), std::string(32, 'K'));
-  EXPECT_STREQ(error.status, "COMMUNICATION_FAILURE");
+  EXPECT_STREQ(error.key, "RFC_ERROR_COMMUNICATION");
+  EXPECT_STREQ(error.status, "");
   EXPECT_EQ(std::string(error.message), std::string(255, 'm'));
-  EXPECT_STREQ(error.internal_status, "COMMUNICATION_FAILURE");
+  EXPECT_STREQ(error.internal_status, "");
   // The trace block has the whole message, in Windows-1252.
   expect_trace_block(trace(), "RfcOpen", std::string(300, 'm') + "\xfc\x80");
+}
+
+// What the error handler of the next test was called with.
+std::vector<std::string> handler_calls;
+void record_handler_call(const char* operation) {
+  handler_calls.push_back(operation);
+}
+
+TEST_F(NetWeaverBinding, ABrokenConnectionGoesToTheErrorHandlerAsWithTheClassicLibrary) {
+  handler_calls.clear();
+  const RfcEnvironmentRecord environment{record_handler_call, nullptr};
+  library_->RfcEnvironment(&environment);
+  const RfcHandle handle = open_server();
+  const RfcParameter none[] = {kEnd};
+  const RfcTable tables[] = {kNoTable};
+  struct BreakCase {
+    NwReturnCode code;
+    bool handled;
+  };
+  const BreakCase cases[] = {{NwReturnCode::kCommunicationFailure, true},
+                             {NwReturnCode::kClosed, true},
+                             {NwReturnCode::kAbapException, false},
+                             {NwReturnCode::kTimeout, false}};
+  for (const BreakCase& c : cases) {
+    handler_calls.clear();
+    state_.invoke_code = c.code;
+    state_.invoke_error = error_of(c.code, NwErrorGroup::kCommunicationFailure, u"KEY",
+                                   u"connection to partner broken");
+    ASSERT_EQ(library_->RfcCall(handle, "SXMI_LOGOFF", none, tables), kRfcOk);
+    library_->RfcReceive(handle, none, tables, nullptr);
+    if (c.handled) {
+      EXPECT_EQ(handler_calls, std::vector<std::string>{"RfcReceive"});
+      // The handler reads the record the classic library would leave.
+      EXPECT_STREQ(last_error().key, "RFC_ERROR_COMMUNICATION");
+      EXPECT_STREQ(last_error().message, "connection to partner broken");
+    } else {
+      EXPECT_TRUE(handler_calls.empty());
+    }
+  }
+  // A failed open never reaches the handler.
+  handler_calls.clear();
+  state_.open_fails = true;
+  state_.open_error = error_of(NwReturnCode::kCommunicationFailure,
+                               NwErrorGroup::kCommunicationFailure, u"KEY", u"not reached");
+  EXPECT_EQ(open_server(), 0u);
+  EXPECT_TRUE(handler_calls.empty());
 }
 
 TEST_F(NetWeaverBinding, CallFailuresAreTracedUnderRfcCall) {
@@ -739,7 +789,7 @@ TEST_F(NetWeaverBinding, CallFailuresAreTracedUnderRfcCall) {
   EXPECT_EQ(library_->RfcCall(handle, "NOPE", none, tables), kRfcFailure);
   expect_trace_block(trace(), "RfcCall", "function NOPE not found");
   EXPECT_EQ(trace_verdict(), " - function NOPE not found");
-  EXPECT_STREQ(last_error().internal_status, "NOT_FOUND");
+  EXPECT_STREQ(last_error().key, "RFC_ERROR_SYSTEM_FAILURE");
   // Nothing waits for an answer.
   remove_file(kTraceFile);
   EXPECT_EQ(library_->RfcReceive(handle, none, tables, nullptr), kRfcFailure);

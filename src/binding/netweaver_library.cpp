@@ -148,6 +148,20 @@ int seam_return_code(NwReturnCode code) {
   }
 }
 
+const char* classic_error_key(std::string_view operation, NwReturnCode code) {
+  if (operation == kOpen || operation == kOpenEx) {
+    return code == NwReturnCode::kLogonFailure ? "RFC_ERROR_LOGON_FAILURE"
+                                               : "RFC_ERROR_COMMUNICATION";
+  }
+  if (is_broken_connection(code)) return "RFC_ERROR_COMMUNICATION";
+  if (code == NwReturnCode::kAbapException) return "RFC_ERROR_APPLICATION_EXCEPTION";
+  return "RFC_ERROR_SYSTEM_FAILURE";
+}
+
+bool is_broken_connection(NwReturnCode code) {
+  return code == NwReturnCode::kCommunicationFailure || code == NwReturnCode::kClosed;
+}
+
 std::string return_code_name(NwReturnCode code) {
   for (const CodeName& entry : kReturnCodeNames) {
     if (entry.code == code) return entry.name;
@@ -175,9 +189,12 @@ NetWeaverLibrary::~NetWeaverLibrary() {
   RfcClose(0);
 }
 
-// The library has no error callback: only the sensor's own calls reach its
-// handler, so nothing of the record is kept.
-void NetWeaverLibrary::RfcEnvironment(const RfcEnvironmentRecord*) {}
+// The library has no error callback. The binding keeps the sensor's handler
+// and calls it itself for a connection that breaks during a call, where the
+// classic library calls it, so that a run ends the same through either.
+void NetWeaverLibrary::RfcEnvironment(const RfcEnvironmentRecord* environment) {
+  error_handler_ = environment != nullptr ? environment->error_handler : nullptr;
+}
 
 RfcHandle NetWeaverLibrary::RfcOpen(const ConnectionOptions* options) {
   OpenParameters parameters;
@@ -266,12 +283,12 @@ int NetWeaverLibrary::RfcCall(RfcHandle handle, const char* function, const RfcP
       functions_.get_function_desc(connection->library_handle, utf16(function).c_str(), &error);
   if (description == nullptr) {
     settle(&error);
-    return fail(kCall, error);
+    return call_failed(kCall, error);
   }
   const NwDataHandle container = functions_.create_function(description, &error);
   if (container == nullptr) {
     settle(&error);
-    return fail(kCall, error);
+    return call_failed(kCall, error);
   }
   bool sent = true;
   for (const RfcParameter* p = exporting; sent && !is_list_end(p); ++p) {
@@ -283,7 +300,7 @@ int NetWeaverLibrary::RfcCall(RfcHandle handle, const char* function, const RfcP
   if (!sent) {
     NwErrorInfo ignored{};
     functions_.destroy_function(container, &ignored);
-    return fail(kCall, error);
+    return call_failed(kCall, error);
   }
   connection->pending_function = container;
   return kRfcOk;
@@ -489,9 +506,9 @@ int NetWeaverLibrary::receive(NwConnectionHandle connection, NwDataHandle functi
                               char** exception) {
   NwErrorInfo error{};
   if (!ok(functions_.invoke(connection, function, &error), &error)) {
-    const int code = fail(kReceive, error);
+    const int code = call_failed(kReceive, error);
     if (code == kRfcException || code == kRfcSystemException) {
-      exception_ = last_error_.key;
+      exception_ = library_key_;
       if (exception != nullptr) *exception = exception_.data();
     }
     return code;
@@ -577,14 +594,24 @@ void NetWeaverLibrary::destroy_pending(Connection* connection) {
   connection->pending_function = nullptr;
 }
 
+// The record takes the classic library's key for the failure, with status
+// and internal status empty as that library leaves them, so that the error
+// handler's block reads the same through either library.
 int NetWeaverLibrary::fail(const char* operation, const NwErrorInfo& error) {
-  last_error_.key = text_of_field(error.key, std::size(error.key));
-  last_error_.status = error_group_name(error.group);
+  library_key_ = text_of_field(error.key, std::size(error.key));
+  last_error_.key = classic_error_key(operation, error.code);
+  last_error_.status.clear();
   last_error_.message = text_of_field(error.message, std::size(error.message));
-  last_error_.internal_status = return_code_name(error.code);
+  last_error_.internal_status.clear();
   std::string reason = last_error_.message;
-  if (reason.empty()) reason = last_error_.key;
-  if (reason.empty()) reason = last_error_.internal_status;
+  if (reason.empty()) reason = library_key_;
+  if (reason.empty()) reason = return_code_name(error.code);
   append_failure_trace(operation, reason);
   return seam_return_code(error.code);
+}
+
+int NetWeaverLibrary::call_failed(const char* operation, const NwErrorInfo& error) {
+  const int code = fail(operation, error);
+  if (is_broken_connection(error.code) && error_handler_ != nullptr) error_handler_(operation);
+  return code;
 }

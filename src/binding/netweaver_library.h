@@ -22,6 +22,14 @@
 // exception, 3 for an ABAP message or runtime failure, 1 for all else.
 int seam_return_code(NwReturnCode code);
 
+// The key the classic library's last error has for the same failure of
+// `operation`: the open's communication or logon failure, a call's broken
+// connection, an application exception or any other failure.
+const char* classic_error_key(std::string_view operation, NwReturnCode code);
+
+// True for the codes of a connection that broke or was closed.
+bool is_broken_connection(NwReturnCode code);
+
 // The names as the library's interface spells them ("COMMUNICATION_FAILURE");
 // a value without a name as its number.
 std::string return_code_name(NwReturnCode code);
@@ -87,6 +95,9 @@ class NetWeaverLibrary final : public RfcLibrary {
 
   // Records the failure in the last error and the trace file; the seam's code.
   int fail(const char* operation, const NwErrorInfo& error);
+  // A failed call: a broken connection goes to the error handler, as the
+  // classic library reports it, when one is installed; else as fail().
+  int call_failed(const char* operation, const NwErrorInfo& error);
 
   // One value of `type` in `length` bytes, set in or read from a container:
   // a function's values or a table row. False with `error` filled.
@@ -116,7 +127,9 @@ class NetWeaverLibrary final : public RfcLibrary {
   std::vector<Structure> structures_;  // type handle n is structures_[n - 1]
   std::vector<std::unique_ptr<RfcTableData>> tables_;
   LastError last_error_;
-  std::string exception_;  // the name RfcReceive points at
+  std::string library_key_;  // the key of the library's last error record
+  std::string exception_;    // the name RfcReceive points at
+  RfcErrorHandler error_handler_ = nullptr;
 };
 
 #endif  // VELOTRIX_BINDING_NETWEAVER_LIBRARY_H_

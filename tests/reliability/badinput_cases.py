@@ -229,6 +229,9 @@ def trace_file_cases():
     failing = system("PRD", "{HOST}", 2)
     failing["functions"] = {"SXMI_VERSIONS_GET": {"rc": 1, "trace": False}}
     common = {"args": ["PRD"], "scenario": scenario(failing), "exit": 2}
+    # The NetWeaver binding writes a block of its own for the failure, so the
+    # file's own contents reach the verdict through the classic library only.
+    own_contents = dict(common, bindings=["classic"])
 
     def files(trace):
         result = {"EXEXML/PRD.P00": profile("PRD", "{HOST}")}
@@ -239,14 +242,14 @@ def trace_file_cases():
     def failure(verdict):
         return error_document("Error 1014: RFC-Failure raised ! - " + verdict)
 
-    yield dict(common, name="trace file with NUL bytes: a reason ends at its NUL",
+    yield dict(own_contents, name="trace file with NUL bytes: a reason ends at its NUL",
                files=files("**** ERROR RfcCall x\nERROR       the reason\0 hidden\n\0\n"),
                stdout=failure("the reason"))
     # The reason is Windows-1252 in the file and UTF-8 in the document.
-    yield dict(common, name="trace file with 8-bit bytes: the reason in UTF-8",
+    yield dict(own_contents, name="trace file with 8-bit bytes: the reason in UTF-8",
                files=files("**** ERROR RfcCall x\nERROR       Verbindung gest\xf6rt \xff\n"),
                stdout=failure(latin1("Verbindung gest\xf6rt \xff".encode("utf-8"))))
-    yield dict(common, name="trace file with CR-only line ends: no detail line",
+    yield dict(own_contents, name="trace file with CR-only line ends: no detail line",
                files=files("**** ERROR RfcCall x\rERROR       the reason\r"),
                stdout=failure("Please Check Trace-File !"))
     yield dict(common, name="trace file a directory: no trace file", files=files(None),

@@ -14,10 +14,10 @@ in for it), and nobody listening belongs to the open (for a call the
 partner going away is the dropped connection).
 
 Through the NetWeaver binding a call is one invoke, made by RfcReceive: a
-fault at RfcCall meets it there too, the exception's name comes with it, a
-code other than 2 and 3 is a communication failure (code 1), and a broken
-connection is code 1 as well, since that library has no error callback.
-Each case carries what differs there as its "nw" expectations.
+fault at RfcCall meets it there too (the error handler and the trace name
+RfcReceive), the exception's name comes with it, and a code other than 2 and
+3 is a communication failure (code 1). Each case carries what differs there
+as its "nw" expectations.
 
     fault_cases.py          write the case file
     fault_cases.py --check  fail when the committed case file is not current
@@ -240,8 +240,7 @@ def cases():
                 broken = "connection to partner broken"
                 single = single_case(label, scenario_single, handler_block(operation), 1,
                                      trace_block(operation, broken))
-                with_nw(single, error_document("%s - %s" % (texts[1], broken)), 2,
-                        trace_block("RfcReceive", broken))
+                with_nw(single, handler_block("RfcReceive"), 1, trace_block("RfcReceive", broken))
                 result.append(single)
                 header = ["", "<Prtg>", ""]
                 channel = []
@@ -249,8 +248,8 @@ def cases():
                     channel = ["", "<Result><Channel>PRD.P00</Channel>", "<Value>2</Value></Result>"]
                 multi = multi_case(label, scenario_multi, header + channel +
                                    handler_block(operation), 1)
-                multi["nw"] = {"stdout": multi_document(prd_channel + [("QAS.P00", 1)], 1, 1),
-                               "exit": 0}
+                if operation != "RfcReceive":
+                    multi["nw"] = {"stdout": header + channel + handler_block("RfcReceive")}
                 result.append(multi)
     return result
 

@@ -95,8 +95,12 @@ def single_cases():
                          functions={"SXMI_LOGON": {"rc": 1}}))
     yield guarded(single("a dropped connection: the handler's block", ["PRD", "#,SYSLOG"], 1,
                          ["RFC error"], functions={"SXMI_XMB_WP_LIST_READ": {"drop": True}}))
-    yield guarded(single("a library fault: the handler's block", ["PRD", "#,SYSLOG"], 1,
-                         ["RFC error"], library_faults=["ItCreate WP_LIST_NAMES"]))
+    # Library faults are the classic library's: the NetWeaver binding keeps
+    # its own tables.
+    case = guarded(single("a library fault: the handler's block", ["PRD", "#,SYSLOG"], 1,
+                          ["RFC error"], library_faults=["ItCreate WP_LIST_NAMES"]))
+    case["bindings"] = ["classic"]
+    yield case
     for dialect in DIALECTS:
         case = single("a destination file, %s" % dialect, ["PRD", "DIALECT=%s #,SYSLOG" % dialect],
                       0, ["* SapRfc.Ini.......: PRD<"], dialect)
