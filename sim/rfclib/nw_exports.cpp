@@ -259,8 +259,8 @@ NwFailure call_failure(nw::Connection& c, int rc) {
     case kRfcFailure:
       if (f.key == std::string_view(standin::kKeyCommunication)) {
         close(c);
-        return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup,
-                         std::string(), f.message};
+        return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup, std::string(),
+                         f.message};
       }
       [[fallthrough]];
     default:
