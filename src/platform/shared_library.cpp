@@ -139,6 +139,9 @@ SharedLibrary SharedLibrary::load(const std::string& path, std::string* error) {
   if (handle == nullptr) {
     const char* text = dlerror();
     *error = text != nullptr ? text : "cannot be loaded";
+    // The loader's text begins with the path, which the caller names itself.
+    const std::string lead = path + ": ";
+    if (error->compare(0, lead.size(), lead) == 0) error->erase(0, lead.size());
     return SharedLibrary();
   }
   return SharedLibrary(handle);

@@ -512,7 +512,7 @@ class Runner:
                 shutil.copy2(os.path.join(os.path.dirname(source_dir), "decoy", name), target)
             elif kind.startswith("garbage-"):
                 with open(target, "wb") as f:
-                    f.write(b"not a library\n")
+                    f.write(b"not a library\n" * 64)
             else:
                 shutil.copy2(os.path.join(source_dir, name), target)
             if place == "system":
