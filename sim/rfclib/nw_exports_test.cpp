@@ -112,6 +112,7 @@ std::string prd(const std::string& extra = "", const std::string& versions = kVe
 class NwStandin : public SimTest {
  protected:
   const Nw& n = nw_library();
+  std::vector<nw::DataHandle> made_;
 
   // sapsim logs a call after answering it: wait until `count` lines are there.
   std::vector<std::string> wait_log(std::size_t count) {
@@ -158,7 +159,16 @@ class NwStandin : public SimTest {
     if (d == nullptr) return nullptr;
     nw::DataHandle f = n.create(d, &e.info);
     EXPECT_NE(f, nullptr) << name;
+    made_.push_back(f);
     return f;
+  }
+
+  // Destroys the functions a test left; those it destroyed itself are
+  // refused as invalid handles.
+  void TearDown() override {
+    Error e;
+    for (nw::DataHandle f : made_) n.destroy(f, &e.info);
+    SimTest::TearDown();
   }
 
   nw::Rc set(nw::DataHandle data, const char* name, const std::u16string& value) {

@@ -2,7 +2,8 @@
 # Every export of the two stand-ins is __stdcall on 32-bit Windows: their
 # export sources, compiled for i686 with MinGW, define each function of
 # exported_names.txt as _Name@N, N the bytes of its arguments, and none as
-# the cdecl _Name. Exit status 77 (skipped) without the MinGW compiler.
+# the cdecl _Name. Exit status 77 (skipped) without the MinGW compiler,
+# unless CI=true, where a missing tool fails.
 #
 #   stdcall_test.sh SOURCE_DIR NAMES
 set -eu
@@ -12,6 +13,7 @@ cxx=i686-w64-mingw32-g++
 nm=i686-w64-mingw32-nm
 if ! command -v $cxx >/dev/null 2>&1 || ! command -v $nm >/dev/null 2>&1; then
   echo "stdcall_test: $cxx or $nm not found" >&2
+  [ "${CI:-}" = true ] && exit 1
   exit 77
 fi
 
