@@ -63,6 +63,7 @@ if(WIN32)
   endif()
 
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PRTG sensor for the work processes of SAP ABAP systems")
   set(CPACK_SYSTEM_NAME win32)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_ARCHIVE_SENSOR_FILE_NAME ${release})
@@ -96,19 +97,20 @@ else()
   set(CPACK_DEBIAN_SENSOR_PACKAGE_DEPENDS "libc6, libstdc++6")
   set(CPACK_DEBIAN_TRIAL_PACKAGE_NAME velotrix-trial)
   set(CPACK_DEBIAN_TRIAL_PACKAGE_DEPENDS "velotrix (= ${PROJECT_VERSION}), libc6, libstdc++6")
+  # The first line is the package's summary (with no CPACK_PACKAGE_DESCRIPTION_SUMMARY,
+  # which CPack would put before it).
+  string(CONCAT CPACK_DEBIAN_SENSOR_DESCRIPTION
+         "PRTG sensor for the work processes of SAP ABAP systems\n"
+         "The sensor velotrix and velotrix-passwd, with the documentation and the\n"
+         "examples. The sensor loads SAP's RFC library at run time.")
+  string(CONCAT CPACK_DEBIAN_TRIAL_DESCRIPTION
+         "Velotrix trial: the simulated SAP system sapsim and the RFC stand-ins\n"
+         "Stand-ins of both RFC libraries beside the sensor, which talk only to\n"
+         "sapsim on loopback addresses, to try the sensor without an SAP system.")
 endif()
 
-string(CONCAT CPACK_COMPONENT_SENSOR_DESCRIPTION
-       "PRTG sensor for the work processes of SAP ABAP systems\n"
-       "The sensor velotrix and velotrix-passwd, with the documentation and the\n"
-       "examples. The sensor loads SAP's RFC library at run time.")
-string(CONCAT CPACK_COMPONENT_TRIAL_DESCRIPTION
-       "Velotrix trial: the simulated SAP system sapsim and the RFC stand-ins\n"
-       "Stand-ins of both RFC libraries beside the sensor, which talk only to\n"
-       "sapsim on loopback addresses, to try the sensor without an SAP system.")
 set(CPACK_PACKAGE_NAME velotrix)
 set(CPACK_PACKAGE_VENDOR "Velotrix")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PRTG sensor for the work processes of SAP ABAP systems")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_SOURCE_DIR}/dist)
 include(CPack)
