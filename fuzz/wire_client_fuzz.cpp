@@ -5,8 +5,12 @@
 // table within its bounds.
 #include "fuzz/fuzz_support.h"
 #include "rfc/rfc_library.h"
+#include "sim/rfclib/standin.h"
 #include "sim/rfclib/tables.h"
 #include "sim/wire/wire.h"
+
+// The stand-ins' core, in-process.
+using namespace standin;
 
 namespace {
 
@@ -40,7 +44,7 @@ void fill_table(std::string_view payload) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  set_library_faults({});
+  standin::set_library_faults({});
   std::string_view stream = as_text(data, size);
   for (;;) {
     wire::FrameView view;
@@ -62,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case wire::FrameType::answer:
         check_round_trip<wire::CallAnswer>(view.payload, bytes);
         fill_table(view.payload);
+        break;
+      case wire::FrameType::description:
+        check_round_trip<wire::FunctionDescription>(view.payload, bytes);
         break;
       case wire::FrameType::close:
         (void)wire::decode_close(view.payload);

@@ -81,6 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_log_line(call_event(system.name, request, plan.answer.outcome, ""));
         break;
       }
+      case wire::FrameType::describe: {
+        wire::DescribeRequest request;
+        if (!decoded_round_trip(view.payload, bytes, request)) break;
+        std::string out;
+        if (!wire::append_frame(describe_module(request.function), out)) {
+          rule_broken("a description that cannot be written", request.function);
+        }
+        break;
+      }
       case wire::FrameType::close:
         (void)wire::decode_close(view.payload);
         check_log_line(close_event(system.name));

@@ -1,20 +1,22 @@
-// The RFC library stand-in: connections to a simulated SAP system on a
-// loopback address, the open with its logon, calls and answers, the last
-// error record, the trace file and the error callback.
+// The stand-ins' core: connections to a simulated SAP system on a loopback
+// address, the open with its logon, calls and answers, descriptions, the
+// last error record, the trace file and the error callback.
 #include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "rfc/rfc_library.h"
 #include "sim/rfclib/connect_string.h"
 #include "sim/rfclib/endpoint.h"
 #include "sim/rfclib/saprfc_ini.h"
 #include "sim/rfclib/socket.h"
+#include "sim/rfclib/standin.h"
 #include "sim/rfclib/tables.h"
 #include "sim/rfclib/trace_file.h"
 #include "sim/wire/wire.h"
+
+namespace standin {
 
 namespace {
 
@@ -22,11 +24,6 @@ namespace {
 // partner that sends its bytes slowly cannot hold an open any longer.
 constexpr int kOpenLimitMs = 10000;
 constexpr const char* kDestinationFile = "SapRfc.ini";
-
-constexpr const char* kKeyCommunication = "RFC_ERROR_COMMUNICATION";
-constexpr const char* kKeyLogon = "RFC_ERROR_LOGON_FAILURE";
-constexpr const char* kKeySystem = "RFC_ERROR_SYSTEM_FAILURE";
-constexpr const char* kKeyApplication = "RFC_ERROR_APPLICATION_EXCEPTION";
 
 constexpr const char* kReasonBroken = "connection to partner broken";
 
@@ -36,11 +33,6 @@ struct Connection {
   std::string inbox;  // bytes received and not yet taken as frames
   bool answer_pending = false;
   std::string exception;  // the name RfcReceive last handed out
-};
-
-struct LastError {
-  std::string key;
-  std::string message;
 };
 
 // Connection records live for the whole process (a deque never moves them),
@@ -55,9 +47,14 @@ RfcErrorHandler& error_handler() {
   return handler;
 }
 
-LastError& last_error() {
-  static LastError error;
+LastFailure& last_error() {
+  static LastFailure error;
   return error;
+}
+
+bool& trace_file_enabled() {
+  static bool enabled = true;
+  return enabled;
 }
 
 void copy_text(char* target, std::size_t size, std::string_view text) {
@@ -69,8 +66,8 @@ void copy_text(char* target, std::size_t size, std::string_view text) {
 // Records a failure in the last-error record and the trace file.
 void report(const char* operation, const char* key, const std::string& reason, wire::TraceMode mode,
             const std::vector<std::string>& lines) {
-  last_error() = LastError{key, reason};
-  append_trace_block(operation, reason, mode, lines);
+  last_error() = LastFailure{key, reason, std::string()};
+  if (trace_file_enabled()) append_trace_block(operation, reason, mode, lines);
 }
 
 void report(const char* operation, const char* key, const std::string& reason) {
@@ -199,7 +196,8 @@ RfcHandle open_connection(const char* operation, const Endpoint& endpoint, const
   return static_cast<RfcHandle>(connections().size());
 }
 
-RfcHandle open_from_options(const ConnectionOptions* options) {
+RfcHandle open_from_options(const ConnectionOptions* options, wire::OpenVia via,
+                            const char* operation) {
   Endpoint endpoint;
   std::string reason;
   bool ok = false;
@@ -212,10 +210,9 @@ RfcHandle open_from_options(const ConnectionOptions* options) {
     const auto* s = static_cast<const ServerOptions*>(options->details);
     ok = server_endpoint(s->host_name, s->system_number, endpoint, reason);
   }
-  if (!ok) return fail_open("RfcOpen", kKeyCommunication, reason);
-  const Logon logon{wire::OpenVia::rfc_open, options->client, options->user, options->password,
-                    options->language};
-  return open_connection("RfcOpen", endpoint, logon);
+  if (!ok) return fail_open(operation, kKeyCommunication, reason);
+  const Logon logon{via, options->client, options->user, options->password, options->language};
+  return open_connection(operation, endpoint, logon);
 }
 
 RfcHandle open_from_connect_string(const char* connect_string) {
@@ -334,6 +331,9 @@ int call_failed(const char* operation, Connection& c, const wire::Outcome& outco
                 char** exception) {
   const char* key = outcome.rc == kRfcException ? kKeyApplication : kKeySystem;
   report(operation, key, outcome.reason, outcome.trace, outcome.trace_lines);
+  if (outcome.rc == kRfcException || outcome.rc == kRfcSystemException) {
+    last_error().exception = outcome.exception;
+  }
   c.exception = outcome.exception;
   if (exception != nullptr && (outcome.rc == kRfcException || outcome.rc == kRfcSystemException)) {
     *exception = c.exception.data();
@@ -346,6 +346,16 @@ int fail_call(const char* operation, const std::string& reason) {
   return kRfcFailure;
 }
 
+// Skips an answer nobody received; false when the connection broke.
+bool skip_pending_answer(Connection& c) {
+  if (!c.answer_pending) return true;
+  wire::FrameType type;
+  std::string payload;
+  if (read_frame(c.socket, c.inbox, Deadline(), type, payload) != ReadStatus::frame) return false;
+  c.answer_pending = false;
+  return true;
+}
+
 }  // namespace
 
 void RfcEnvironment(const RfcEnvironmentRecord* environment) {
@@ -353,7 +363,7 @@ void RfcEnvironment(const RfcEnvironmentRecord* environment) {
 }
 
 RfcHandle RfcOpen(const ConnectionOptions* options) {
-  return open_from_options(options);
+  return open_from_options(options, wire::OpenVia::rfc_open, "RfcOpen");
 }
 
 RfcHandle RfcOpenEx(const char* connect_string, RfcErrorInfo* error) {
@@ -367,14 +377,9 @@ int RfcCall(RfcHandle handle, const char* function, const RfcParameter* exportin
   constexpr const char* kOperation = "RfcCall";
   Connection* c = find_open(handle);
   if (c == nullptr) return connection_broken(kOperation, nullptr);
+  if (!skip_pending_answer(*c)) return connection_broken(kOperation, c);
   wire::FrameType type;
   std::string payload;
-  if (c->answer_pending) {  // an answer nobody received: skip it
-    if (read_frame(c->socket, c->inbox, Deadline(), type, payload) != ReadStatus::frame) {
-      return connection_broken(kOperation, c);
-    }
-    c->answer_pending = false;
-  }
   wire::CallRequest request;
   request.function = function == nullptr ? std::string() : function;
   for (const RfcParameter* p = exporting; p != nullptr && p->name != nullptr; ++p) {
@@ -433,3 +438,46 @@ void RfcClose(RfcHandle handle) {
   }
   for (Connection& c : connections()) close_connection(c, true);
 }
+
+void set_trace_file_enabled(bool enabled) {
+  trace_file_enabled() = enabled;
+}
+
+const LastFailure& last_failure() {
+  return last_error();
+}
+
+RfcHandle open_with_options(const ConnectionOptions* options, wire::OpenVia via,
+                            const char* operation) {
+  return open_from_options(options, via, operation);
+}
+
+bool connection_open(RfcHandle handle) {
+  return find_open(handle) != nullptr;
+}
+
+DescribeStatus describe_function(RfcHandle handle, const std::string& function,
+                                 wire::FunctionDescription& description) {
+  constexpr const char* kOperation = "RfcGetFunctionDesc";
+  Connection* c = find_open(handle);
+  if (c == nullptr) {
+    connection_broken(kOperation, nullptr);
+    return DescribeStatus::failed;
+  }
+  std::string out;
+  if (!wire::append_frame(wire::DescribeRequest{function}, out)) {
+    fail_call(kOperation, function + ": name too long for the partner");
+    return DescribeStatus::failed;
+  }
+  wire::FrameType type;
+  std::string payload;
+  if (!skip_pending_answer(*c) || !send_all(c->socket, out) ||
+      read_frame(c->socket, c->inbox, Deadline(), type, payload) != ReadStatus::frame ||
+      type != wire::FrameType::description || !wire::decode(payload, description)) {
+    connection_broken(kOperation, c);
+    return DescribeStatus::failed;
+  }
+  return description.found ? DescribeStatus::found : DescribeStatus::not_found;
+}
+
+}  // namespace standin

@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "rfc/rfc_library.h"
+#include "sim/rfclib/standin.h"
+
+// The stand-ins' core, in-process.
+using namespace standin;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "sim/rfclib/standin.h"
 #include "sim/wire/wire.h"
 
 struct RfcTableData {
@@ -11,6 +12,8 @@ struct RfcTableData {
   unsigned row_count = 0;
   std::string rows;
 };
+
+namespace standin {
 
 namespace {
 
@@ -87,16 +90,27 @@ bool table_append_rows(ItHandle table, std::string_view rows, unsigned row_lengt
   return true;
 }
 
-ItHandle ItCreate(const char* name, unsigned row_length, unsigned, unsigned) {
-  const std::string_view table_name = name == nullptr ? std::string_view() : std::string_view(name);
-  if (has_fault("ItCreate", table_name)) return nullptr;
+ItHandle create_table(const char* name, unsigned row_length) {
   if (row_length == 0 || row_length > wire::kMaxRowLength) return nullptr;
   RfcTableData* table = new (std::nothrow) RfcTableData;
   if (table == nullptr) return nullptr;
-  table->name = std::string(table_name);
+  table->name = name == nullptr ? std::string() : std::string(name);
   table->row_length = row_length;
   live_tables().push_back(table);
   return table;
+}
+
+void delete_table(ItHandle table) {
+  if (!table_alive(table)) return;
+  std::vector<ItHandle>& live = live_tables();
+  live.erase(std::find(live.begin(), live.end(), table));
+  delete table;
+}
+
+ItHandle ItCreate(const char* name, unsigned row_length, unsigned, unsigned) {
+  const std::string_view table_name = name == nullptr ? std::string_view() : std::string_view(name);
+  if (has_fault("ItCreate", table_name)) return nullptr;
+  return create_table(name, row_length);
 }
 
 unsigned ItFill(ItHandle table) {
@@ -111,9 +125,7 @@ void* ItGetLine(ItHandle table, unsigned row_number) {
 
 int ItDelete(ItHandle table) {
   if (!table_alive(table) || has_fault("ItDelete", table->name)) return 1;
-  std::vector<ItHandle>& live = live_tables();
-  live.erase(std::find(live.begin(), live.end(), table));
-  delete table;
+  delete_table(table);
   return 0;
 }
 
@@ -128,3 +140,5 @@ int RfcInstallStructure(const char* name, const RfcStructureElement* elements,
   *type_handle = static_cast<RfcTypeHandle>(found - names.begin() + 1);
   return 0;
 }
+
+}  // namespace standin

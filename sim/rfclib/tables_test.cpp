@@ -4,9 +4,12 @@
 
 #include <cstring>
 
+#include "sim/rfclib/standin.h"
 #include "sim/wire/wire.h"
 
 namespace {
+
+using namespace standin;
 
 class Tables : public ::testing::Test {
  protected:
@@ -77,6 +80,18 @@ TEST_F(Tables, InjectedFaultsHitTheirOperationAndTableOnly) {
   ItHandle versions = ItCreate("VERSIONS", 13, 0, 0);
   EXPECT_NE(versions, nullptr);
   EXPECT_EQ(ItDelete(versions), 0);
+}
+
+// The tables a library builds for itself are out of the faults' reach.
+TEST_F(Tables, FaultsDoNotHitTheLibrarysOwnTables) {
+  set_library_faults({"ItCreate VERSIONS", "ItGetLine VERSIONS", "ItDelete VERSIONS"});
+  ItHandle own = create_table("VERSIONS", 13);
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(table_append_rows(own, "XMB0.1       ", 13, 1));
+  EXPECT_EQ(table_rows(own), "XMB0.1       ");
+  delete_table(own);
+  EXPECT_FALSE(table_alive(own));
+  EXPECT_EQ(create_table("VERSIONS", 0), nullptr);
 }
 
 TEST_F(Tables, StructuresGetOneHandleEachUnlessAFaultIsInForce) {

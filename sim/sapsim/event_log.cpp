@@ -14,6 +14,18 @@ const char* logon_text(wire::Logon logon) {
   return "ok";
 }
 
+const char* via_text(wire::OpenVia via) {
+  switch (via) {
+    case wire::OpenVia::rfc_open:
+      return "RfcOpen";
+    case wire::OpenVia::rfc_open_ex:
+      return "RfcOpenEx";
+    case wire::OpenVia::rfc_open_connection:
+      return "RfcOpenConnection";
+  }
+  return "RfcOpen";
+}
+
 std::string hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
@@ -58,10 +70,9 @@ std::string json_text(std::string_view bytes) {
 
 std::string open_event(std::string_view system, const wire::OpenRequest& request, wire::Logon logon,
                        std::string_view done_instead) {
-  const char* via = request.via == wire::OpenVia::rfc_open_ex ? "RfcOpenEx" : "RfcOpen";
-  return "{\"event\":\"open\",\"system\":" + json_text(system) + ",\"via\":\"" + via +
-         "\",\"client\":" + json_text(request.client) + ",\"user\":" + json_text(request.user) +
-         ",\"language\":" + json_text(request.language) +
+  return "{\"event\":\"open\",\"system\":" + json_text(system) + ",\"via\":\"" +
+         via_text(request.via) + "\",\"client\":" + json_text(request.client) +
+         ",\"user\":" + json_text(request.user) + ",\"language\":" + json_text(request.language) +
          ",\"password_length\":" + std::to_string(request.password.size()) + ",\"logon\":\"" +
          logon_text(logon) + "\"" + instead(done_instead) + "}";
 }

@@ -134,7 +134,58 @@ void apply_trace_settings(const FunctionDirective& d, wire::Outcome& o) {
   if (!d.trace) o.trace = wire::TraceMode::none;
 }
 
+wire::ParameterDescription sent_chars(const char* name, std::uint32_t length) {
+  return {name, wire::Direction::sent, wire::ValueKind::chars, length};
+}
+
+wire::TableDescription versions_table() {
+  return {
+      "VERSIONS",
+      kVersionRowLength,
+      {{"INTERFACE", wire::ValueKind::chars, 3, 0}, {"VERSION", wire::ValueKind::chars, 10, 3}}};
+}
+
+wire::TableDescription server_list_table() {
+  return {"SRV_LIST_NUMBERS",
+          6,
+          {{"HOSTADR", wire::ValueKind::bytes, 4, 0}, {"SERVNO", wire::ValueKind::bytes, 2, 4}}};
+}
+
+wire::TableDescription wp_list_table() {
+  wire::TableDescription t{"WP_LIST_NAMES", kWpRowLength, {}};
+  for (const RowField& f : wp_fields()) {
+    t.fields.push_back({f.name, wire::ValueKind::chars, f.length, f.offset});
+  }
+  return t;
+}
+
 }  // namespace
+
+wire::FunctionDescription describe_module(const std::string& function) {
+  wire::FunctionDescription d;
+  d.function = function;
+  d.found = true;
+  if (function == "SXMI_VERSIONS_GET") {
+    d.parameters = {sent_chars("INTERFACE", 3)};
+    d.tables = {versions_table()};
+  } else if (function == "SXMI_LOGON") {
+    d.parameters = {sent_chars("EXTCOMPANY", 16),
+                    sent_chars("EXTPRODUCT", 16),
+                    sent_chars("INTERFACE", 3),
+                    sent_chars("VERSION", 10),
+                    {"SESSIONID", wire::Direction::received, wire::ValueKind::chars, 24}};
+  } else if (function == "SXMI_XMB_WP_LIST_READ") {
+    d.parameters = {sent_chars("EXTERNAL_USER_NAME", 16),
+                    sent_chars("INTERN_RFC_DEST", 32),
+                    {"NUMBER_OF_ENTRIES", wire::Direction::received, wire::ValueKind::integer, 4}};
+    d.tables = {server_list_table(), wp_list_table()};
+  } else if (function == "SXMI_LOGOFF") {
+    d.parameters = {sent_chars("INTERFACE", 3)};
+  } else {
+    d.found = false;
+  }
+  return d;
+}
 
 wire::Logon check_logon(const SystemScenario& system, const wire::OpenRequest& request,
                         std::string& reason) {

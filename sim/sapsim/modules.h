@@ -1,5 +1,6 @@
 // What a simulated system answers: the logon check of the open, the four
-// function modules, and the scripted directives of a scenario applied on top.
+// function modules and their descriptions, and the scripted directives of a
+// scenario applied on top.
 #ifndef VELOTRIX_SIM_SAPSIM_MODULES_H_
 #define VELOTRIX_SIM_SAPSIM_MODULES_H_
 
@@ -21,6 +22,10 @@ wire::Logon check_logon(const SystemScenario& system, const wire::OpenRequest& r
 // The normal answer of a function module.
 wire::CallAnswer serve_module(const SystemScenario& system, XmiState& state,
                               const wire::CallRequest& request);
+
+// The interface of one of the four function modules, with the widths the
+// sensor sends and reads; not found for every other name.
+wire::FunctionDescription describe_module(const std::string& function);
 
 enum class CallAction { answer, drop, garbage };
 

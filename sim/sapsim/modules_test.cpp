@@ -148,6 +148,50 @@ TEST(Modules, AnyOtherModuleIsASystemException) {
   EXPECT_EQ(a.outcome.reason, "Z_OTHER: exception CALL_FUNCTION_NOT_FOUND");
 }
 
+// A description matches what the module does: its answer's tables have the
+// described row lengths, whatever it returns is described as received, the
+// fields of a row cover it without gap or overlap, and it can be sent.
+TEST(Descriptions, MatchTheModulesAnswers) {
+  const SystemScenario s = system_prd();
+  XmiState state;
+  const wire::CallRequest calls[] = {call("SXMI_VERSIONS_GET", {chars("INTERFACE", "*  ")}),
+                                     logon_call("ACME            ", "XMB", "0.1       "),
+                                     call("SXMI_XMB_WP_LIST_READ"), call("SXMI_LOGOFF")};
+  for (const wire::CallRequest& c : calls) {
+    const wire::FunctionDescription d = describe_module(c.function);
+    ASSERT_TRUE(d.found) << c.function;
+    EXPECT_EQ(d.function, c.function);
+    std::string frame;
+    EXPECT_TRUE(wire::append_frame(d, frame)) << c.function;
+    const wire::CallAnswer a = serve_module(s, state, c);
+    ASSERT_EQ(a.outcome.rc, 0) << c.function << ": " << a.outcome.reason;
+    for (const wire::Value& v : a.importing) {
+      bool described = false;
+      for (const wire::ParameterDescription& p : d.parameters) {
+        described = described || (p.name == v.name && p.direction == wire::Direction::received &&
+                                  p.kind == v.kind);
+      }
+      EXPECT_TRUE(described) << c.function << " " << v.name;
+    }
+    ASSERT_EQ(a.tables.size(), d.tables.size()) << c.function;
+    for (std::size_t i = 0; i < d.tables.size(); ++i) {
+      EXPECT_EQ(a.tables[i].name, d.tables[i].name);
+      EXPECT_EQ(a.tables[i].row_length, d.tables[i].row_length) << d.tables[i].name;
+      std::uint32_t next = 0;
+      for (const wire::FieldDescription& f : d.tables[i].fields) {
+        EXPECT_EQ(f.offset, next) << d.tables[i].name << "." << f.name;
+        next = f.offset + f.length;
+      }
+      EXPECT_EQ(next, d.tables[i].row_length) << d.tables[i].name;
+    }
+  }
+  EXPECT_EQ(describe_module("SXMI_LOGON").parameters.size(), 5u);
+  const wire::FunctionDescription other = describe_module("Z_OTHER");
+  EXPECT_FALSE(other.found);
+  EXPECT_TRUE(other.parameters.empty());
+  EXPECT_TRUE(other.tables.empty());
+}
+
 TEST(Directives, ScriptedCodesReplaceTheAnswer) {
   struct Case {
     FunctionDirective d;

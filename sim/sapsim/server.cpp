@@ -95,6 +95,7 @@ class Session : public std::enable_shared_from_this<Session> {
           opened_ = false;  // closed by the client: no disconnect line
           return false;
         }
+        if (type == wire::FrameType::describe) return handle_describe(payload);
         wire::CallRequest request;
         if (type != wire::FrameType::call || !wire::decode(payload, request)) return false;
         handle_call(std::move(request));
@@ -164,6 +165,20 @@ class Session : public std::enable_shared_from_this<Session> {
     } else {
       end_after_writes();
     }
+  }
+
+  // A description goes out at once and is not logged: the log shows the
+  // same calls whichever library the client uses.
+  bool handle_describe(const std::string& payload) {
+    wire::DescribeRequest request;
+    if (!wire::decode(payload, request)) return false;
+    std::string out;
+    if (!wire::append_frame(describe_module(request.function), out)) {
+      too_large("the description of " + request.function);
+      return true;
+    }
+    send(std::move(out));
+    return true;
   }
 
   void handle_call(wire::CallRequest request) {

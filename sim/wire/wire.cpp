@@ -68,6 +68,48 @@ void write_tables(Writer& w, const std::vector<TableRows>& tables) {
   }
 }
 
+// What a reader of descriptions checks: an integer is 4 bytes long, a row
+// field lies within its row, a parameter is no longer than a value may be.
+bool valid_shape(ValueKind kind, std::uint32_t length) {
+  return kind != ValueKind::integer || length == 4;
+}
+
+bool valid_field(const FieldDescription& f, std::uint32_t row_length) {
+  return valid_shape(f.kind, f.length) && f.offset <= row_length &&
+         f.length <= row_length - f.offset;
+}
+
+bool valid_parameter(const ParameterDescription& p) {
+  return valid_shape(p.kind, p.length) && p.length <= kMaxTextLength;
+}
+
+void write_description(Writer& w, const FunctionDescription& d) {
+  w.u8(d.found ? 1 : 0);
+  w.text(d.function);
+  if (!d.found && (!d.parameters.empty() || !d.tables.empty())) w.ok = false;
+  w.count(d.parameters.size(), kMaxValues);
+  for (const ParameterDescription& p : d.parameters) {
+    if (!valid_parameter(p)) w.ok = false;
+    w.text(p.name);
+    w.u8(static_cast<std::uint8_t>(p.direction));
+    w.u8(static_cast<std::uint8_t>(p.kind));
+    w.u32(p.length);
+  }
+  w.count(d.tables.size(), kMaxTables);
+  for (const TableDescription& t : d.tables) {
+    w.text(t.name);
+    w.count(t.row_length, kMaxRowLength);
+    w.count(t.fields.size(), kMaxFields);
+    for (const FieldDescription& f : t.fields) {
+      if (!valid_field(f, t.row_length)) w.ok = false;
+      w.text(f.name);
+      w.u8(static_cast<std::uint8_t>(f.kind));
+      w.u32(f.length);
+      w.u32(f.offset);
+    }
+  }
+}
+
 bool finish(FrameType type, Writer& w, std::string& out) {
   const std::size_t body_length = w.body.size() + 1;
   if (!w.ok || body_length > kMaxBodyLength) return false;
@@ -196,9 +238,55 @@ void read_tables(Reader& r, std::vector<TableRows>& tables) {
   }
 }
 
+ValueKind read_kind(Reader& r) {
+  const std::uint8_t kind = r.u8();
+  if (!known_kind(kind)) r.ok = false;
+  return static_cast<ValueKind>(kind);
+}
+
+void read_parameters(Reader& r, std::vector<ParameterDescription>& parameters) {
+  // A parameter is at least its name's length, two code bytes and its length.
+  const std::uint32_t n = r.count(kMaxValues, 10);
+  parameters.clear();
+  parameters.reserve(n);
+  for (std::uint32_t i = 0; r.ok && i < n; ++i) {
+    ParameterDescription& p = parameters.emplace_back();
+    r.text(p.name);
+    const std::uint8_t direction = r.u8();
+    if (direction > static_cast<std::uint8_t>(Direction::received)) r.ok = false;
+    p.direction = static_cast<Direction>(direction);
+    p.kind = read_kind(r);
+    p.length = r.u32();
+    if (r.ok && !valid_parameter(p)) r.ok = false;
+  }
+}
+
+void read_table_descriptions(Reader& r, std::vector<TableDescription>& tables) {
+  // A table is at least its name's length, its row length and its field count.
+  const std::uint32_t n = r.count(kMaxTables, 12);
+  tables.clear();
+  tables.reserve(n);
+  for (std::uint32_t i = 0; r.ok && i < n; ++i) {
+    TableDescription& t = tables.emplace_back();
+    r.text(t.name);
+    t.row_length = r.count(kMaxRowLength, 0);
+    // A field is at least its name's length, a kind byte, length and offset.
+    const std::uint32_t fields = r.count(kMaxFields, 13);
+    t.fields.reserve(fields);
+    for (std::uint32_t k = 0; r.ok && k < fields; ++k) {
+      FieldDescription& f = t.fields.emplace_back();
+      r.text(f.name);
+      f.kind = read_kind(r);
+      f.length = r.u32();
+      f.offset = r.u32();
+      if (r.ok && !valid_field(f, t.row_length)) r.ok = false;
+    }
+  }
+}
+
 bool known_type(std::uint8_t type) {
   return type >= static_cast<std::uint8_t>(FrameType::hello) &&
-         type <= static_cast<std::uint8_t>(FrameType::close);
+         type <= static_cast<std::uint8_t>(FrameType::description);
 }
 
 }  // namespace
@@ -254,6 +342,18 @@ bool append_frame(const CallAnswer& answer, std::string& out) {
   return finish(FrameType::answer, w, out);
 }
 
+bool append_frame(const DescribeRequest& request, std::string& out) {
+  Writer w;
+  w.text(request.function);
+  return finish(FrameType::describe, w, out);
+}
+
+bool append_frame(const FunctionDescription& description, std::string& out) {
+  Writer w;
+  write_description(w, description);
+  return finish(FrameType::description, w, out);
+}
+
 void append_close_frame(std::string& out) {
   Writer w;
   finish(FrameType::close, w, out);
@@ -285,7 +385,7 @@ bool decode(std::string_view payload, Hello& hello) {
 bool decode(std::string_view payload, OpenRequest& request) {
   Reader r{payload};
   const std::uint8_t via = r.u8();
-  if (via > static_cast<std::uint8_t>(OpenVia::rfc_open_ex)) return false;
+  if (via > static_cast<std::uint8_t>(OpenVia::rfc_open_connection)) return false;
   request.via = static_cast<OpenVia>(via);
   r.text(request.client);
   r.text(request.user);
@@ -327,6 +427,26 @@ bool decode(std::string_view payload, CallAnswer& answer) {
   read_outcome(r, answer.outcome);
   read_values(r, answer.importing);
   read_tables(r, answer.tables);
+  return r.done();
+}
+
+bool decode(std::string_view payload, DescribeRequest& request) {
+  Reader r{payload};
+  r.text(request.function);
+  return r.done();
+}
+
+bool decode(std::string_view payload, FunctionDescription& description) {
+  Reader r{payload};
+  const std::uint8_t found = r.u8();
+  if (found > 1) return false;
+  description.found = found == 1;
+  r.text(description.function);
+  read_parameters(r, description.parameters);
+  read_table_descriptions(r, description.tables);
+  if (!description.found && (!description.parameters.empty() || !description.tables.empty())) {
+    return false;
+  }
   return r.done();
 }
 

@@ -10,7 +10,9 @@
 // The exchange: the client sends hello + open request; the server answers
 // hello + open reply. Each call is a call request, answered by an accept
 // frame (what RfcCall waits for) and, when that carries code 0, an answer
-// frame (what RfcReceive waits for). The client ends with a close frame.
+// frame (what RfcReceive waits for). Between calls the client may ask for a
+// function's description (describe frame), answered by a description frame.
+// The client ends with a close frame.
 #ifndef VELOTRIX_SIM_WIRE_WIRE_H_
 #define VELOTRIX_SIM_WIRE_WIRE_H_
 
@@ -32,6 +34,7 @@ inline constexpr std::uint32_t kMaxTables = 64;             // tables of one fra
 inline constexpr std::uint32_t kMaxRowLength = 64u << 10;   // bytes of one row
 inline constexpr std::uint32_t kMaxRows = 1u << 20;         // rows of one table
 inline constexpr std::uint32_t kMaxLines = 1024;            // trace lines, library faults
+inline constexpr std::uint32_t kMaxFields = 256;            // fields of one described row
 
 inline constexpr std::size_t kLengthPrefix = 4;
 
@@ -43,9 +46,13 @@ enum class FrameType : std::uint8_t {
   accept = 5,
   answer = 6,
   close = 7,
+  describe = 8,
+  description = 9,
 };
 
-enum class OpenVia : std::uint8_t { rfc_open = 0, rfc_open_ex = 1 };
+// Which library call opened the connection: the classic RfcOpen or RfcOpenEx,
+// or the NetWeaver RfcOpenConnection.
+enum class OpenVia : std::uint8_t { rfc_open = 0, rfc_open_ex = 1, rfc_open_connection = 2 };
 
 enum class Logon : std::uint8_t { ok = 0, rejected = 1, unknown_client = 2 };
 
@@ -118,6 +125,47 @@ struct CallAnswer {
   std::vector<TableRows> tables;
 };
 
+// Which way a described parameter goes, seen from the caller: sent with the
+// call (an exporting value) or received with the answer (an importing value).
+enum class Direction : std::uint8_t { sent = 0, received = 1 };
+
+// A field of a described table row: where it lies in the row. An integer is
+// 4 bytes; a field lies wholly inside its row.
+struct FieldDescription {
+  std::string name;
+  ValueKind kind = ValueKind::chars;
+  std::uint32_t length = 0;
+  std::uint32_t offset = 0;
+};
+
+// A scalar parameter of a described function: at most kMaxTextLength bytes.
+struct ParameterDescription {
+  std::string name;
+  Direction direction = Direction::sent;
+  ValueKind kind = ValueKind::chars;
+  std::uint32_t length = 0;
+};
+
+// A table parameter: its rows are `row_length` bytes made of `fields`.
+struct TableDescription {
+  std::string name;
+  std::uint32_t row_length = 0;
+  std::vector<FieldDescription> fields;
+};
+
+struct DescribeRequest {
+  std::string function;
+};
+
+// The interface of a function module; `found` false (and nothing else) for
+// a function the partner does not know.
+struct FunctionDescription {
+  bool found = false;
+  std::string function;
+  std::vector<ParameterDescription> parameters;
+  std::vector<TableDescription> tables;
+};
+
 // Each append_frame() appends one whole frame to `out`. It returns false and
 // leaves `out` unchanged when a text, count or the body exceeds a limit.
 bool append_frame(const Hello& hello, std::string& out);
@@ -126,6 +174,8 @@ bool append_frame(const OpenReply& reply, std::string& out);
 bool append_frame(const CallRequest& request, std::string& out);
 bool append_frame(const CallAccept& accept, std::string& out);
 bool append_frame(const CallAnswer& answer, std::string& out);
+bool append_frame(const DescribeRequest& request, std::string& out);
+bool append_frame(const FunctionDescription& description, std::string& out);
 void append_close_frame(std::string& out);
 
 enum class FrameStatus { complete, incomplete, malformed };
@@ -151,6 +201,10 @@ bool decode(std::string_view payload, OpenReply& reply);
 bool decode(std::string_view payload, CallRequest& request);
 bool decode(std::string_view payload, CallAccept& accept);
 bool decode(std::string_view payload, CallAnswer& answer);
+bool decode(std::string_view payload, DescribeRequest& request);
+// A description also fails when an integer is not 4 bytes long, a field
+// reaches beyond its row, or a parameter is longer than kMaxTextLength.
+bool decode(std::string_view payload, FunctionDescription& description);
 bool decode_close(std::string_view payload);
 
 // Bytes that never decode: what a server sends when told to answer garbage.

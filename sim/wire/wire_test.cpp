@@ -58,6 +58,19 @@ OpenReply sample_reply() {
   return r;
 }
 
+FunctionDescription sample_description() {
+  FunctionDescription d;
+  d.found = true;
+  d.function = "SXMI_XMB_WP_LIST_READ";
+  d.parameters = {{"EXTERNAL_USER_NAME", Direction::sent, ValueKind::chars, 16},
+                  {"NUMBER_OF_ENTRIES", Direction::received, ValueKind::integer, 4}};
+  d.tables = {{"SRV_LIST_NUMBERS",
+               6,
+               {{"HOSTADR", ValueKind::bytes, 4, 0}, {"SERVNO", ValueKind::bytes, 2, 4}}},
+              {"EMPTY", 0, {}}};
+  return d;
+}
+
 OpenRequest sample_request() {
   return {OpenVia::rfc_open_ex, "100", "MONITOR     ", "Secret1   ", "E"};
 }
@@ -144,6 +157,44 @@ TEST(WireRoundTrip, EveryFrameTypeReadsBackWhatWasWritten) {
   EXPECT_EQ(answer.tables[0].rows, "XMB0.1       ");
 
   out.clear();
+  ASSERT_TRUE(append_frame(DescribeRequest{"SXMI_LOGON"}, out));
+  v = only_frame(out);
+  EXPECT_EQ(v.type, FrameType::describe);
+  DescribeRequest describe;
+  ASSERT_TRUE(decode(v.payload, describe));
+  EXPECT_EQ(describe.function, "SXMI_LOGON");
+
+  out.clear();
+  ASSERT_TRUE(append_frame(sample_description(), out));
+  v = only_frame(out);
+  EXPECT_EQ(v.type, FrameType::description);
+  FunctionDescription d;
+  ASSERT_TRUE(decode(v.payload, d));
+  EXPECT_TRUE(d.found);
+  EXPECT_EQ(d.function, "SXMI_XMB_WP_LIST_READ");
+  ASSERT_EQ(d.parameters.size(), 2u);
+  EXPECT_EQ(d.parameters[0].name, "EXTERNAL_USER_NAME");
+  EXPECT_EQ(d.parameters[0].direction, Direction::sent);
+  EXPECT_EQ(d.parameters[0].length, 16u);
+  EXPECT_EQ(d.parameters[1].direction, Direction::received);
+  EXPECT_EQ(d.parameters[1].kind, ValueKind::integer);
+  ASSERT_EQ(d.tables.size(), 2u);
+  EXPECT_EQ(d.tables[0].row_length, 6u);
+  ASSERT_EQ(d.tables[0].fields.size(), 2u);
+  EXPECT_EQ(d.tables[0].fields[1].name, "SERVNO");
+  EXPECT_EQ(d.tables[0].fields[1].kind, ValueKind::bytes);
+  EXPECT_EQ(d.tables[0].fields[1].length, 2u);
+  EXPECT_EQ(d.tables[0].fields[1].offset, 4u);
+  EXPECT_TRUE(d.tables[1].fields.empty());
+
+  out.clear();
+  ASSERT_TRUE(append_frame(FunctionDescription{false, "Z_NONE", {}, {}}, out));
+  FunctionDescription none;
+  ASSERT_TRUE(decode(only_frame(out).payload, none));
+  EXPECT_FALSE(none.found);
+  EXPECT_EQ(none.function, "Z_NONE");
+
+  out.clear();
   append_close_frame(out);
   v = only_frame(out);
   EXPECT_EQ(v.type, FrameType::close);
@@ -214,6 +265,16 @@ TEST(WireFrames, EveryTruncatedPayloadIsRejected) {
          CallAnswer a;
          return decode(p, a);
        }},
+      {"describe", [](std::string& o) { return append_frame(DescribeRequest{"SXMI_LOGON"}, o); },
+       [](std::string_view p) {
+         DescribeRequest r;
+         return decode(p, r);
+       }},
+      {"description", [](std::string& o) { return append_frame(sample_description(), o); },
+       [](std::string_view p) {
+         FunctionDescription d;
+         return decode(p, d);
+       }},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -240,7 +301,7 @@ TEST(WireFrames, MalformedFramesAreRejected) {
       {"length above the limit", be32(kMaxBodyLength + 1)},
       {"length ffffffff", be32(0xffffffffu)},
       {"type 0", be32(1) + std::string(1, '\0')},
-      {"type 8", be32(1) + "\x08"},
+      {"type 10", be32(1) + "\x0a"},
       {"type ff", be32(3) + "\xff"},
       {"garbage", std::string(garbage_bytes())},
   };
@@ -264,7 +325,7 @@ TEST(WireFrames, OversizedCountsLengthsAndUnknownCodesAreRejected) {
   const Case cases[] = {
       {"hello with another magic", FrameType::hello, std::string("VXRG") + '\0' + '\1'},
       {"open request: unknown via", FrameType::open_request,
-       std::string(1, '\2') + text("") + text("") + text("") + text("")},
+       std::string(1, '\3') + text("") + text("") + text("") + text("")},
       {"open request: text above the limit", FrameType::open_request,
        std::string(1, '\0') + be32(kMaxTextLength + 1) + std::string(kMaxTextLength + 1, 'x') +
            text("") + text("") + text("")},
@@ -301,6 +362,35 @@ TEST(WireFrames, OversizedCountsLengthsAndUnknownCodesAreRejected) {
        outcome + be32(kMaxValues + 1) + be32(0)},
       {"answer: text above the limit inside a value", FrameType::answer,
        outcome + be32(1) + text("P") + '\0' + be32(kMaxTextLength + 1) + be32(0)},
+      {"description: found code 2", FrameType::description,
+       std::string(1, '\2') + text("F") + be32(0) + be32(0)},
+      {"description: not found yet with parameters", FrameType::description,
+       std::string(1, '\0') + text("F") + be32(1) + text("P") + '\0' + '\0' + be32(1) + be32(0)},
+      {"description: unknown direction", FrameType::description,
+       std::string(1, '\1') + text("F") + be32(1) + text("P") + '\2' + '\0' + be32(1) + be32(0)},
+      {"description: unknown parameter kind", FrameType::description,
+       std::string(1, '\1') + text("F") + be32(1) + text("P") + '\0' + '\1' + be32(1) + be32(0)},
+      {"description: integer of 2 bytes", FrameType::description,
+       std::string(1, '\1') + text("F") + be32(1) + text("P") + '\1' + '\x08' + be32(2) + be32(0)},
+      {"description: parameter above the text limit", FrameType::description,
+       std::string(1, '\1') + text("F") + be32(1) + text("P") + '\0' + '\0' +
+           be32(kMaxTextLength + 1) + be32(0)},
+      {"description: parameter count above the limit", FrameType::description,
+       std::string(1, '\1') + text("F") + be32(kMaxValues + 1) + be32(0)},
+      {"description: table count above the limit", FrameType::description,
+       std::string(1, '\1') + text("F") + be32(0) + be32(kMaxTables + 1)},
+      {"description: row length above the limit", FrameType::description,
+       std::string(1, '\1') + text("F") + be32(0) + be32(1) + text("T") + be32(kMaxRowLength + 1) +
+           be32(0)},
+      {"description: field count above the limit", FrameType::description,
+       std::string(1, '\1') + text("F") + be32(0) + be32(1) + text("T") + be32(6) +
+           be32(kMaxFields + 1)},
+      {"description: field beyond its row", FrameType::description,
+       std::string(1, '\1') + text("F") + be32(0) + be32(1) + text("T") + be32(6) + be32(1) +
+           text("A") + '\0' + be32(3) + be32(4)},
+      {"description: field offset overflowing 32 bits", FrameType::description,
+       std::string(1, '\1') + text("F") + be32(0) + be32(1) + text("T") + be32(6) + be32(1) +
+           text("A") + '\0' + be32(8) + be32(0xfffffffeu)},
   };
   for (const Case& c : cases) {
     const std::string bytes = frame(c.type, c.payload);
@@ -338,6 +428,16 @@ TEST(WireFrames, OversizedCountsLengthsAndUnknownCodesAreRejected) {
         decoded = decode(v.payload, x);
         break;
       }
+      case FrameType::describe: {
+        DescribeRequest x;
+        decoded = decode(v.payload, x);
+        break;
+      }
+      case FrameType::description: {
+        FunctionDescription x;
+        decoded = decode(v.payload, x);
+        break;
+      }
       case FrameType::close:
         decoded = decode_close(v.payload);
         break;
@@ -366,6 +466,19 @@ TEST(WireFrames, WriterRefusesWhatAReaderWouldReject) {
   OpenReply many_lines;
   many_lines.trace_lines.assign(kMaxLines + 1, "x");
   EXPECT_FALSE(append_frame(many_lines, out));
+
+  FunctionDescription field_outside = sample_description();
+  field_outside.tables[0].fields[1].offset = 5;
+  EXPECT_FALSE(append_frame(field_outside, out));
+  FunctionDescription short_integer = sample_description();
+  short_integer.parameters[1].length = 8;
+  EXPECT_FALSE(append_frame(short_integer, out));
+  FunctionDescription not_found_with_tables = sample_description();
+  not_found_with_tables.found = false;
+  EXPECT_FALSE(append_frame(not_found_with_tables, out));
+  FunctionDescription many_fields = sample_description();
+  many_fields.tables[1].fields.resize(kMaxFields + 1);
+  EXPECT_FALSE(append_frame(many_fields, out));
   EXPECT_EQ(out, before);
 
   // Exactly at the limits is fine and reads back.

@@ -65,6 +65,9 @@ Parameters parse_parameters(std::string_view text) {
     p.dialect_value = value_to_separator(text, *dialect);
     p.dialect = dialect_named(*p.dialect_value).value_or(Dialect::kExexml);
   }
+  if (const auto library = after_keyword(upper, "RFCLIB=")) {
+    p.rfc_library_value = value_to_separator(text, *library);
+  }
   if (const auto timeout = after_keyword(upper, "TIMEOUT=")) {
     p.timeout_value = value_to_separator(text, *timeout);
   }

@@ -31,6 +31,8 @@ struct Parameters {
   Dialect dialect = Dialect::kExexml;  // the dialect that value names, else EXEXML
   // The value after "TIMEOUT=", as typed, up to the next comma or blank.
   std::optional<std::string> timeout_value;
+  // The value after "RFCLIB=", as typed, up to the next comma or blank.
+  std::optional<std::string> rfc_library_value;
   bool syslog = false;       // ",SYSLOG": diagnostic lines to Velotrix.Log
   bool clear_host = false;   // ",HOST=": the connection gets no host name
   bool clear_sysnr = false;  // ",NO=": the connection keeps the last system number

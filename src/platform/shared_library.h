@@ -11,7 +11,9 @@ class SharedLibrary {
  public:
   SharedLibrary() = default;
   ~SharedLibrary();
-  SharedLibrary(SharedLibrary&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  SharedLibrary(SharedLibrary&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = nullptr;
+  }
   SharedLibrary& operator=(SharedLibrary&& other) noexcept;
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
@@ -31,6 +33,9 @@ class SharedLibrary {
   explicit SharedLibrary(void* handle) : handle_(handle) {}
   void* handle_ = nullptr;
 };
+
+// True when `path` names an existing file (whether or not it can be loaded).
+bool library_file_present(const std::string& path);
 
 // The directory of the running program, ending in a separator.
 std::string executable_directory();

@@ -35,16 +35,16 @@ RfcTable table_entry(const char* name, RfcTypeHandle row_type, ItHandle table) {
   return {name, name_length(name), row_type, table};
 }
 
-CallOutcome call_function_module(RfcHandle handle, TraceLog* log, const char* function,
-                                 const RfcParameter* exporting, const RfcParameter* importing,
-                                 const RfcTable* tables) {
+CallOutcome call_function_module(RfcLibrary* library, RfcHandle handle, TraceLog* log,
+                                 const char* function, const RfcParameter* exporting,
+                                 const RfcParameter* importing, const RfcTable* tables) {
   CallOutcome outcome;
-  outcome.call_code = RfcCall(handle, function, exporting, tables);
+  outcome.call_code = library->RfcCall(handle, function, exporting, tables);
   log->line(static_cast<long>(handle), "RfcCall called", "");
   if (outcome.call_code != kRfcOk) return outcome;
 
   char* raised = nullptr;
-  outcome.receive_code = RfcReceive(handle, importing, tables, &raised);
+  outcome.receive_code = library->RfcReceive(handle, importing, tables, &raised);
   log->line(static_cast<long>(handle), "RfcReceive called", "");
   if ((outcome.receive_code == kRfcException || outcome.receive_code == kRfcSystemException) &&
       raised != nullptr) {

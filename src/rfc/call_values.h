@@ -45,8 +45,8 @@ struct CallOutcome {
 
 // One remote function module: RfcCall, then (only after 0) RfcReceive with
 // the same table list, each followed by its diagnostic line.
-CallOutcome call_function_module(RfcHandle handle, TraceLog* log, const char* function,
-                                 const RfcParameter* exporting, const RfcParameter* importing,
-                                 const RfcTable* tables);
+CallOutcome call_function_module(RfcLibrary* library, RfcHandle handle, TraceLog* log,
+                                 const char* function, const RfcParameter* exporting,
+                                 const RfcParameter* importing, const RfcTable* tables);
 
 #endif  // VELOTRIX_RFC_CALL_VALUES_H_

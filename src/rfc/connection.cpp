@@ -106,6 +106,7 @@ bool install_destination_file(InputFile* destination_file) {
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
+    library_ = other.library_;
     handle_ = other.handle_;
     other.handle_ = 0;
   }
@@ -113,13 +114,14 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 }
 
 void Connection::close() {
-  if (handle_ == 0) return;
-  RfcClose(handle_);
+  if (handle_ == 0 || library_ == nullptr) return;
+  library_->RfcClose(handle_);
   handle_ = 0;
 }
 
-Connection open_rfc_connection(const SystemProfile& profile, const Parameters& parameters,
-                               CarriedSystemNumber* system_number, TraceLog* log) {
+Connection open_rfc_connection(RfcLibrary* library, const SystemProfile& profile,
+                               const Parameters& parameters, CarriedSystemNumber* system_number,
+                               TraceLog* log) {
   OpenRequest request;
   request.copies = working_copies(profile, parameters);
   fill_connection_options(&request, system_number);
@@ -127,9 +129,9 @@ Connection open_rfc_connection(const SystemProfile& profile, const Parameters& p
   InputFile destination_file;
   const std::string destination_path = std::string(kDestinationFilePrefix) + profile.destination;
   if (!open_input(destination_path, &destination_file)) {
-    const RfcHandle handle = RfcOpen(&request.connection_options);
+    const RfcHandle handle = library->RfcOpen(&request.connection_options);
     log->line(static_cast<long>(handle), "RfcOpen called", "");
-    return Connection(handle);
+    return Connection(library, handle);
   }
 
   // A line for a person at a console: the monitor takes any text before or
@@ -139,7 +141,7 @@ Connection open_rfc_connection(const SystemProfile& profile, const Parameters& p
 
   const std::string connect = connect_string(profile);
   RfcErrorInfo error{};
-  const RfcHandle handle = RfcOpenEx(connect.c_str(), &error);
+  const RfcHandle handle = library->RfcOpenEx(connect.c_str(), &error);
   log->line(static_cast<long>(handle), "RfcOpenEx called", "");
-  return Connection(handle);
+  return Connection(library, handle);
 }

@@ -13,9 +13,11 @@
 class Connection {
  public:
   Connection() = default;
-  explicit Connection(RfcHandle handle) : handle_(handle) {}
+  Connection(RfcLibrary* library, RfcHandle handle) : library_(library), handle_(handle) {}
   ~Connection() { close(); }
-  Connection(Connection&& other) noexcept : handle_(other.handle_) { other.handle_ = 0; }
+  Connection(Connection&& other) noexcept : library_(other.library_), handle_(other.handle_) {
+    other.handle_ = 0;
+  }
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -25,6 +27,7 @@ class Connection {
   void close();
 
  private:
+  RfcLibrary* library_ = nullptr;
   RfcHandle handle_ = 0;
 };
 
@@ -39,7 +42,8 @@ struct CarriedSystemNumber {
 // clear the host name or system number of the working copies; in verbose
 // mode a destination file is named on standard output. None when no
 // connection was opened.
-Connection open_rfc_connection(const SystemProfile& profile, const Parameters& parameters,
-                               CarriedSystemNumber* system_number, TraceLog* log);
+Connection open_rfc_connection(RfcLibrary* library, const SystemProfile& profile,
+                               const Parameters& parameters, CarriedSystemNumber* system_number,
+                               TraceLog* log);
 
 #endif  // VELOTRIX_RFC_CONNECTION_H_

@@ -10,8 +10,12 @@
 namespace {
 
 // The library's callback takes no argument of ours, so the handler finds
-// the diagnostic stream here; install_error_handler() sets it.
-TraceLog* handler_log = nullptr;
+// the library and the diagnostic stream here; install_error_handler() sets them.
+struct HandlerContext {
+  RfcLibrary* library = nullptr;
+  TraceLog* log = nullptr;
+};
+HandlerContext handler_context;
 
 constexpr int kLabelIndentation = 0;
 constexpr int kLabelWidth = 15;
@@ -30,10 +34,10 @@ void print_record_line(std::string_view label, std::string_view value) {
 
 }  // namespace
 
-void install_error_handler(TraceLog* log) {
-  handler_log = log;
+void install_error_handler(RfcLibrary* library, TraceLog* log) {
+  handler_context = HandlerContext{library, log};
   const RfcEnvironmentRecord environment = {rfc_error_handler, nullptr};
-  RfcEnvironment(&environment);
+  library->RfcEnvironment(&environment);
 }
 
 void rfc_error_handler(const char* operation) {
@@ -44,16 +48,17 @@ void rfc_error_handler(const char* operation) {
 
   RfcErrorInfo error;
   std::memset(&error, 0, sizeof error);
-  RfcLastError(&error);
+  RfcLibrary* library = handler_context.library;
+  if (library != nullptr) library->RfcLastError(&error);
   print_record_line("key", record_field(error.key));
   print_record_line("status", record_field(error.status));
   print_record_line("message", record_field(error.message));
   print_record_line("internal status", record_field(error.internal_status));
   write_stdout("\n");
 
-  RfcClose(0);
+  if (library != nullptr) library->RfcClose(0);
   write_stdout("* Programm aborted...\n");
-  if (handler_log != nullptr) handler_log->diagnostic_line("* Pgrm aborted...");
+  if (handler_context.log != nullptr) handler_context.log->diagnostic_line("* Pgrm aborted...");
   // There is no end-of-output file, so its closing line is always written.
   write_stdout("* Error at EoXput-File...\n");
   end_process(1);

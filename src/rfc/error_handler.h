@@ -6,11 +6,13 @@
 #define VELOTRIX_RFC_ERROR_HANDLER_H_
 
 #include "diag/trace_report.h"
+#include "rfc/rfc_library.h"
 
-// Gives the handler to the library (RfcEnvironment). `log` receives the
-// handler's last line when its stream is open; it must outlive every
+// Gives the handler to the library (RfcEnvironment). The handler reads the
+// last error of `library` and closes its connections; `log` receives the
+// handler's last line when its stream is open. Both must outlive every
 // library call.
-void install_error_handler(TraceLog* log);
+void install_error_handler(RfcLibrary* library, TraceLog* log);
 
 [[noreturn]] void rfc_error_handler(const char* operation);
 

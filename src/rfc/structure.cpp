@@ -2,11 +2,12 @@
 
 #include "rfc/error_handler.h"
 
-void install_structure_once(const char* name, std::span<const RfcStructureElement> elements,
+void install_structure_once(RfcLibrary* library, const char* name,
+                            std::span<const RfcStructureElement> elements,
                             RfcTypeHandle* type_handle) {
   if (*type_handle != 0) return;
-  if (RfcInstallStructure(name, elements.data(), static_cast<unsigned>(elements.size()),
-                          type_handle) != 0) {
+  if (library->RfcInstallStructure(name, elements.data(), static_cast<unsigned>(elements.size()),
+                                   type_handle) != 0) {
     rfc_error_handler("RfcInstallStructure");
   }
 }

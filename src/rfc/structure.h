@@ -35,7 +35,8 @@ constexpr RowField row_field(std::span<const RfcStructureElement> elements, std:
 
 // Installs the structure unless `*type_handle` already holds its row type;
 // a failed installation goes to the error handler.
-void install_structure_once(const char* name, std::span<const RfcStructureElement> elements,
+void install_structure_once(RfcLibrary* library, const char* name,
+                            std::span<const RfcStructureElement> elements,
                             RfcTypeHandle* type_handle);
 
 #endif  // VELOTRIX_RFC_STRUCTURE_H_

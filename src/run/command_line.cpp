@@ -52,5 +52,13 @@ Status parse_command_line(int argc, char** argv, CommandLine* command_line) {
     }
     command_line->timeout_seconds = *seconds;
   }
+  if (parameters.rfc_library_value) {
+    const std::optional<RfcLibraryKind> kind = rfc_library_kind(*parameters.rfc_library_value);
+    if (!kind) {
+      return Status::Error("Error 1018: Invalid RFC-Library " + *parameters.rfc_library_value +
+                           " found...");
+    }
+    command_line->rfc_library = *kind;
+  }
   return Status::Ok();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "binding/load_library.h"
 #include "config/parameters.h"
 #include "platform/status.h"
 
@@ -29,12 +30,14 @@ struct CommandLine {
   std::string second_argument;   // argument 2 as typed (names the group of a GLOBAL run)
   std::string start_line;        // taken when the run starts, printed in verbose mode
   Parameters parameters;         // arguments 2 and 3 joined by a blank
-  int timeout_seconds = kDefaultTimeoutSeconds;  // the run's deadline, from the start
+  int timeout_seconds = kDefaultTimeoutSeconds;       // the run's deadline, from the start
+  RfcLibraryKind rfc_library = RfcLibraryKind::kAny;  // what "RFCLIB=" names
 };
 
 // Reads the command line. Fails with error 1001 (no profile name), 1008 (a
-// "DIALECT=" that names no dialect) or 1017 (a "TIMEOUT=" that is not 1 to
-// 3 digits of 1 to 900 seconds).
+// "DIALECT=" that names no dialect), 1017 (a "TIMEOUT=" that is not 1 to
+// 3 digits of 1 to 900 seconds) or 1018 (a "RFCLIB=" that names no kind of
+// RFC library).
 Status parse_command_line(int argc, char** argv, CommandLine* command_line);
 
 // The seconds of a "TIMEOUT=" value; none when it is not 1 to 3 digits of

@@ -5,7 +5,9 @@
 // which writes what the run left for it and ends the process even while a
 // system never answers).
 #include <chrono>
+#include <utility>
 
+#include "binding/load_library.h"
 #include "config/global_profile.h"
 #include "config/sensor_dir.h"
 #include "config/system_profile.h"
@@ -39,7 +41,11 @@ int run_group(const CommandLine& command_line, SensorLocation* location, SteadyT
     parameters.dialect = command.dialect;
     parameters.verbose = command.verbose;
   }
-  ProcessLifetime lifetime(parameters.syslog);
+  LoadedRfcLibrary library;
+  if (Status loaded = load_rfc_library(command_line.rfc_library, &library); !loaded.ok()) {
+    return fail(loaded);
+  }
+  ProcessLifetime lifetime(parameters.syslog, std::move(library));
   return run_multi_system(command_line, parameters, *location, group, &lifetime, deadline);
 }
 
@@ -49,7 +55,11 @@ int run_system(const CommandLine& command_line, SensorLocation* location, Steady
                                                ProfileRun::kSingleSystem, location->password_key);
   location->profile.close();
   if (!read.fault.ok()) return fail(read.fault);
-  ProcessLifetime lifetime(command_line.parameters.syslog);
+  LoadedRfcLibrary library;
+  if (Status loaded = load_rfc_library(command_line.rfc_library, &library); !loaded.ok()) {
+    return fail(loaded);
+  }
+  ProcessLifetime lifetime(command_line.parameters.syslog, std::move(library));
   set_deadline_output(deadline_document(read.profile.destination, command_line.timeout_seconds),
                       kErrorStatus);
   arm_deadline(deadline);

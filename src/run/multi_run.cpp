@@ -50,22 +50,26 @@ bool visit(const std::string& entry, const ProfileRead& read, const Parameters& 
            const ServerGroup& group, ProcessLifetime* lifetime, GroupReport* report) {
   const SystemProfile& profile = read.profile;
   TraceLog* log = &lifetime->trace_log;
-  Connection connection = open_rfc_connection(profile, parameters, &lifetime->system_number, log);
+  RfcLibrary* library = lifetime->rfc_library.library.get();
+  Connection connection =
+      open_rfc_connection(library, profile, parameters, &lifetime->system_number, log);
   if (!read.fault.ok() || !connection.is_open()) return false;
   const RfcHandle handle = connection.handle();
 
-  if (!xmi_versions_check(handle, log, &lifetime->sxmivers_type, &lifetime->xmb_version).ok()) {
+  if (!xmi_versions_check(library, handle, log, &lifetime->sxmivers_type, &lifetime->xmb_version)
+           .ok()) {
     return false;
   }
   const XmiSession session{"XMB", lifetime->xmb_version};
-  if (!xmi_logon(handle, log, profile, session).ok()) return false;
+  if (!xmi_logon(library, handle, log, profile, session).ok()) return false;
   WpCounts counts{};
-  if (!read_wp_usage(handle, log, &lifetime->wp_list_types, profile, session, parameters, &counts)
+  if (!read_wp_usage(library, handle, log, &lifetime->wp_list_types, profile, session, parameters,
+                     &counts)
            .ok()) {
     return false;
   }
   report->write_channel(counts, label_for(group.label, entry, profile));
-  return xmi_logoff(handle, log, session).ok();
+  return xmi_logoff(library, handle, log, session).ok();
 }
 
 void visit_system(const std::string& entry, const Parameters& parameters,
@@ -168,8 +172,9 @@ int run_multi_system(const CommandLine& command_line, const Parameters& paramete
   if (parameters.verbose) {
     write_stdout(command_line.start_line + "\n* " + std::string(kProgramName) + " " +
                  shown_group_parameters(parameters.text) + " State=Executing\n");
+    print_library_line(lifetime->rfc_library.description);
   }
-  install_error_handler(&lifetime->trace_log);
+  install_error_handler(lifetime->rfc_library.library.get(), &lifetime->trace_log);
   GroupReport report(parameters, group.item, deadline, command_line.timeout_seconds);
   report.write_header();
   arm_deadline(deadline);

@@ -5,7 +5,9 @@
 #define VELOTRIX_RUN_PROCESS_LIFETIME_H_
 
 #include <string>
+#include <utility>
 
+#include "binding/load_library.h"
 #include "diag/trace_report.h"
 #include "rfc/connection.h"
 #include "rfc/rfc_library.h"
@@ -13,11 +15,14 @@
 #include "xmi/versions.h"
 
 struct ProcessLifetime {
-  explicit ProcessLifetime(bool syslog) : trace_log(syslog) {}
+  ProcessLifetime(bool syslog, LoadedRfcLibrary library)
+      : trace_log(syslog), rfc_library(std::move(library)) {}
 
   // Velotrix.Log opens at its first line, once; the library's error
   // handler writes its last line there too.
   TraceLog trace_log;
+  // The RFC library every step calls, loaded before the first call.
+  LoadedRfcLibrary rfc_library;
   // A profile with an empty system number connects with the last one.
   CarriedSystemNumber system_number;
   // A system whose version rows name no XMB logs on with the version an

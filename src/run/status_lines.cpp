@@ -9,6 +9,10 @@ void print_status_line(std::string_view line) {
   write_stdout("\n");
 }
 
+void print_library_line(std::string_view description) {
+  print_status_line("* RFC-Library......: " + std::string(description));
+}
+
 std::string shown_parameters(std::string_view text) {
   std::string shown(text.substr(0, text.find('#')));
   shown = shown.substr(0, shown.find('@'));

@@ -17,6 +17,9 @@ std::string shown_parameters(std::string_view text);
 // A multi-system run's parameters: colons as blanks, cut before the first " @".
 std::string shown_group_parameters(std::string_view text);
 
+// "* RFC-Library......: <description>": which RFC library the run loaded.
+void print_library_line(std::string_view description);
+
 // "\n* hh:mm:ss SAP Velotrix now processed...", the last line of a run.
 std::string end_line(std::string_view time_hms);
 

@@ -96,10 +96,10 @@ Status failure_of(const CallOutcome& outcome, const XmiSession& session) {
   }
 }
 
-WpCounts tally_wp_list(ItHandle wp_list, const Parameters& parameters) {
+WpCounts tally_wp_list(RfcLibrary* library, ItHandle wp_list, const Parameters& parameters) {
   WpCounts counts{};
-  for (unsigned row_number = 1; row_number <= ItFill(wp_list); ++row_number) {
-    const void* row = ItGetLine(wp_list, row_number);
+  for (unsigned row_number = 1; row_number <= library->ItFill(wp_list); ++row_number) {
+    const void* row = library->ItGetLine(wp_list, row_number);
     if (row == nullptr) rfc_error_handler("ItGetLine WP_LIST_NAMES");
     tally_wp_row(std::string_view(static_cast<const char*>(row), kWpListRowLength),
                  parameters.client_given, parameters.client_filter, &counts);
@@ -159,24 +159,24 @@ void write_item_channel(const WpCounts& counts, const Parameters& parameters, st
   }
 }
 
-Status read_wp_usage(RfcHandle handle, TraceLog* log, WpListTypes* types,
+Status read_wp_usage(RfcLibrary* library, RfcHandle handle, TraceLog* log, WpListTypes* types,
                      const SystemProfile& profile, const XmiSession& session,
                      const Parameters& parameters, WpCounts* counts) {
   std::string user_name = blank_filled(profile.user, kUserNameWidth);
   std::string rfc_dest(kRfcDestWidth, ' ');
   std::int32_t entries = 0;
 
-  ItHandle server_list = ItCreate("SRV_LIST_NUMBERS", kSrvListRowLength, 0, 0);
+  ItHandle server_list = library->ItCreate("SRV_LIST_NUMBERS", kSrvListRowLength, 0, 0);
   if (server_list == nullptr) rfc_error_handler("ItCreate SRV_LIST_NUMBERS");
-  ItHandle wp_list = ItCreate("WP_LIST_NAMES", kWpListRowLength, 0, 0);
+  ItHandle wp_list = library->ItCreate("WP_LIST_NAMES", kWpListRowLength, 0, 0);
   if (wp_list == nullptr) rfc_error_handler("ItCreate WP_LIST_NAMES");
 
-  const CallOutcome outcome = sxmi_xmb_wp_list_read(handle, log, types, &user_name, &rfc_dest,
-                                                    &entries, server_list, wp_list);
+  const CallOutcome outcome = sxmi_xmb_wp_list_read(library, handle, log, types, &user_name,
+                                                    &rfc_dest, &entries, server_list, wp_list);
   const Status read = outcome.code() == kRfcOk ? Status::Ok() : failure_of(outcome, session);
-  if (read.ok()) *counts = tally_wp_list(wp_list, parameters);
+  if (read.ok()) *counts = tally_wp_list(library, wp_list, parameters);
 
-  if (ItDelete(server_list) != 0) rfc_error_handler("ItDelete SRV_LIST_NUMBERS");
-  if (ItDelete(wp_list) != 0) rfc_error_handler("ItDelete WP_LIST_NAMES");
+  if (library->ItDelete(server_list) != 0) rfc_error_handler("ItDelete SRV_LIST_NUMBERS");
+  if (library->ItDelete(wp_list) != 0) rfc_error_handler("ItDelete WP_LIST_NAMES");
   return read;
 }

@@ -41,7 +41,7 @@ void tally_wp_row(std::string_view row, bool client_selected, std::string_view c
 
 // The usage step: reads the work-process list and tallies it by the
 // parameters' client. Success, or the failure text of the code.
-Status read_wp_usage(RfcHandle handle, TraceLog* log, WpListTypes* types,
+Status read_wp_usage(RfcLibrary* library, RfcHandle handle, TraceLog* log, WpListTypes* types,
                      const SystemProfile& profile, const XmiSession& session,
                      const Parameters& parameters, WpCounts* counts);
 

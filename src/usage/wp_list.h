@@ -46,8 +46,8 @@ struct WpListTypes {
 
 // Calls SXMI_XMB_WP_LIST_READ with the blank-filled user (16) and
 // destination (32) and the two tables; `entries` receives NUMBER_OF_ENTRIES.
-CallOutcome sxmi_xmb_wp_list_read(RfcHandle handle, TraceLog* log, WpListTypes* types,
-                                  std::string* user_name, std::string* rfc_dest,
+CallOutcome sxmi_xmb_wp_list_read(RfcLibrary* library, RfcHandle handle, TraceLog* log,
+                                  WpListTypes* types, std::string* user_name, std::string* rfc_dest,
                                   std::int32_t* entries, ItHandle server_list, ItHandle wp_list);
 
 #endif  // VELOTRIX_USAGE_WP_LIST_H_

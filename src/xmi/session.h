@@ -22,15 +22,17 @@ struct XmiSession {
 // Calls SXMI_LOGON with the blank-filled company (16), product (16),
 // interface (3) and version (10); `session_id` (its width as given)
 // receives the session.
-CallOutcome sxmi_logon(RfcHandle handle, TraceLog* log, std::string* company, std::string* product,
-                       std::string* interface_value, std::string* version, std::string* session_id);
+CallOutcome sxmi_logon(RfcLibrary* library, RfcHandle handle, TraceLog* log, std::string* company,
+                       std::string* product, std::string* interface_value, std::string* version,
+                       std::string* session_id);
 
 // Calls SXMI_LOGOFF with the blank-filled interface (3).
-CallOutcome sxmi_logoff(RfcHandle handle, TraceLog* log, std::string* interface_value);
+CallOutcome sxmi_logoff(RfcLibrary* library, RfcHandle handle, TraceLog* log,
+                        std::string* interface_value);
 
 // The logon and logoff steps: success, or the failure text of the code.
-Status xmi_logon(RfcHandle handle, TraceLog* log, const SystemProfile& profile,
+Status xmi_logon(RfcLibrary* library, RfcHandle handle, TraceLog* log, const SystemProfile& profile,
                  const XmiSession& session);
-Status xmi_logoff(RfcHandle handle, TraceLog* log, const XmiSession& session);
+Status xmi_logoff(RfcLibrary* library, RfcHandle handle, TraceLog* log, const XmiSession& session);
 
 #endif  // VELOTRIX_XMI_SESSION_H_

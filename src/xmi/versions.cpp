@@ -21,9 +21,9 @@ Status failure_of(const CallOutcome& outcome) {
   }
 }
 
-void read_version_rows(ItHandle versions, std::string* xmb_version) {
-  for (unsigned row_number = 1; row_number <= ItFill(versions); ++row_number) {
-    const void* row = ItGetLine(versions, row_number);
+void read_version_rows(RfcLibrary* library, ItHandle versions, std::string* xmb_version) {
+  for (unsigned row_number = 1; row_number <= library->ItFill(versions); ++row_number) {
+    const void* row = library->ItGetLine(versions, row_number);
     if (row == nullptr) rfc_error_handler("ItGetLine VERSIONS");
     *xmb_version = xmb_version_of_row(
         std::string_view(static_cast<const char*>(row), kVersionsRowLength), *xmb_version);
@@ -44,26 +44,28 @@ std::string xmb_version_of_row(std::string_view row, const std::string& current)
   return std::string(version.substr(0, kRecordedVersionWidth));
 }
 
-CallOutcome sxmi_versions_get(RfcHandle handle, TraceLog* log, RfcTypeHandle* sxmivers_type,
-                              std::string* interface_value, ItHandle versions) {
-  install_structure_once("SXMIVERS", kSxmivers, sxmivers_type);
+CallOutcome sxmi_versions_get(RfcLibrary* library, RfcHandle handle, TraceLog* log,
+                              RfcTypeHandle* sxmivers_type, std::string* interface_value,
+                              ItHandle versions) {
+  install_structure_once(library, "SXMIVERS", kSxmivers, sxmivers_type);
   const RfcParameter exporting[] = {char_parameter("INTERFACE", interface_value), kEndOfParameters};
   const RfcParameter importing[] = {kEndOfParameters};
   const RfcTable tables[] = {table_entry("VERSIONS", *sxmivers_type, versions), kEndOfTables};
-  return call_function_module(handle, log, "SXMI_VERSIONS_GET", exporting, importing, tables);
+  return call_function_module(library, handle, log, "SXMI_VERSIONS_GET", exporting, importing,
+                              tables);
 }
 
-Status xmi_versions_check(RfcHandle handle, TraceLog* log, RfcTypeHandle* sxmivers_type,
-                          std::string* xmb_version) {
-  ItHandle versions = ItCreate("VERSIONS", kVersionsRowLength, 0, 0);
+Status xmi_versions_check(RfcLibrary* library, RfcHandle handle, TraceLog* log,
+                          RfcTypeHandle* sxmivers_type, std::string* xmb_version) {
+  ItHandle versions = library->ItCreate("VERSIONS", kVersionsRowLength, 0, 0);
   if (versions == nullptr) rfc_error_handler("ItCreate VERSIONS");
 
   std::string interface_value = blank_filled("*", kInterfaceField.length);
   const CallOutcome outcome =
-      sxmi_versions_get(handle, log, sxmivers_type, &interface_value, versions);
+      sxmi_versions_get(library, handle, log, sxmivers_type, &interface_value, versions);
   const Status checked = outcome.code() == kRfcOk ? Status::Ok() : failure_of(outcome);
-  if (checked.ok()) read_version_rows(versions, xmb_version);
+  if (checked.ok()) read_version_rows(library, versions, xmb_version);
 
-  if (ItDelete(versions) != 0) rfc_error_handler("ItDelete VERSIONS");
+  if (library->ItDelete(versions) != 0) rfc_error_handler("ItDelete VERSIONS");
   return checked;
 }

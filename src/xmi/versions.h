@@ -24,14 +24,15 @@ inline constexpr unsigned kVersionsRowLength = row_length(kSxmivers);
 
 // Calls SXMI_VERSIONS_GET with the 3-character `interface_value` and the
 // table VERSIONS, installing SXMIVERS into `*sxmivers_type` on first use.
-CallOutcome sxmi_versions_get(RfcHandle handle, TraceLog* log, RfcTypeHandle* sxmivers_type,
-                              std::string* interface_value, ItHandle versions);
+CallOutcome sxmi_versions_get(RfcLibrary* library, RfcHandle handle, TraceLog* log,
+                              RfcTypeHandle* sxmivers_type, std::string* interface_value,
+                              ItHandle versions);
 
 // The version check step: on success the rows' XMB version goes to
 // `*xmb_version` (which keeps its value when no row names XMB); otherwise
 // the failure text of the code.
-Status xmi_versions_check(RfcHandle handle, TraceLog* log, RfcTypeHandle* sxmivers_type,
-                          std::string* xmb_version);
+Status xmi_versions_check(RfcLibrary* library, RfcHandle handle, TraceLog* log,
+                          RfcTypeHandle* sxmivers_type, std::string* xmb_version);
 
 // The version recorded from the rows: `current` unless a row's interface,
 // a blank and its version contain "XMB", then the first three characters of

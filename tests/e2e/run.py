@@ -32,7 +32,16 @@ KNOWN_KEYS = {
     "stdout", "stdout_has", "stdout_lacks", "exit", "files_after", "files_after_has",
     "files_after_lacks", "sapsim_log", "sapsim_log_has", "sapsim_log_lacks", "platforms",
     "skip_if_root", "stderr_has", "comment", "modes", "fifos", "links", "stdout_to",
-    "max_seconds",
+    "max_seconds", "bindings", "nw", "classic", "libraries",
+}
+
+# How verbose mode shows the version of the NetWeaver stand-in.
+NW_VERSION = ", version 7.50.0"
+
+# The stand-in library each binding loads, by platform.
+STAND_INS = {
+    ("linux", "nw"): "libsapnwrfc.so", ("linux", "classic"): "librfccm.so",
+    ("wine", "nw"): "sapnwrfc.dll", ("wine", "classic"): "librfc32.dll",
 }
 
 
@@ -176,6 +185,56 @@ def xml_problems(stdout):
     return problems
 
 
+def sensor_directory(bin_dir, suffix, platform, binding):
+    """The programs, copied into a directory of their own beside the one
+    stand-in library of `binding`, as an installation holds them: the sensor
+    loads its RFC library from its own directory."""
+    directory = os.path.join(os.path.dirname(bin_dir), "e2e-" + binding)
+    shutil.rmtree(directory, ignore_errors=True)
+    os.makedirs(directory)
+    library = STAND_INS[(platform, binding)]
+    for name in ("velotrix" + suffix, "velotrix-passwd" + suffix, library):
+        shutil.copy2(os.path.join(bin_dir, name), os.path.join(directory, name))
+    return {name: os.path.join(directory, name + suffix)
+            for name in ("velotrix", "velotrix-passwd")}
+
+
+def library_places(case_dir, work, platform):
+    """Where a case's `libraries` go: the case's own sensor directory, the
+    working directory, a directory on PATH, and the system's directory of
+    libraries (Wine's 32-bit system directory; on Linux a directory on
+    LD_LIBRARY_PATH, the system's library path)."""
+    places = {"sensor": os.path.join(case_dir, "sensor"), "work": work,
+              "path": os.path.join(case_dir, "on-path")}
+    if platform.name == "wine":
+        places["system"] = os.path.join(platform.prefix, "drive_c", "windows", "system32")
+    else:
+        places["system"] = os.path.join(case_dir, "library-path")
+    return places
+
+
+def sensor_directory_shown(programs, platform):
+    """The sensor's directory as the sensor names it, ending in a separator."""
+    directory = os.path.dirname(programs["velotrix"])
+    if platform == "wine":
+        return "Z:" + directory.replace("/", "\\") + "\\"
+    return directory + "/"
+
+
+def for_binding(case, binding):
+    """A case as it runs through `binding`: its overrides for that binding
+    applied, and sapsim's log naming the open the NetWeaver library makes."""
+    case = dict(case)
+    overrides = case.pop(binding, {})
+    for other in ("nw", "classic"):
+        case.pop(other, None)
+    case.update(overrides)
+    if binding == "nw":
+        case = json.loads(re.sub(r'\\"via\\":\\"RfcOpen(Ex)?\\"',
+                                 r'\\"via\\":\\"RfcOpenConnection\\"', json.dumps(case)))
+    return case
+
+
 class Linux:
     """The Linux programs, run side by side, each case's drive root named by
     VELOTRIX_ROOT."""
@@ -187,8 +246,10 @@ class Linux:
 
     def __init__(self, options):
         build = os.path.abspath(options.build)
-        self.programs = {name: os.path.join(build, "bin", name)
-                         for name in ("velotrix", "velotrix-passwd")}
+        self.bin_programs = {name: os.path.join(build, "bin", name)
+                             for name in ("velotrix", "velotrix-passwd")}
+        self.programs = sensor_directory(os.path.join(build, "bin"), "", self.name,
+                                         options.binding)
         self.address_base = second_octet("e2e-linux")
 
     def start(self):
@@ -197,8 +258,12 @@ class Linux:
     def finish(self):
         pass
 
-    def command(self, program):
-        return [self.programs[program]]
+    def command(self, program, programs):
+        return [programs[program]]
+
+    def library_environment(self, env, places):
+        env["PATH"] = places["path"] + os.pathsep + env.get("PATH", "")
+        env["LD_LIBRARY_PATH"] = places["system"]
 
     def environment(self, root):
         env = dict(os.environ)
@@ -234,8 +299,10 @@ class Wine(Linux):
 
     def __init__(self, options):
         win = os.path.abspath(options.win_build)
-        self.programs = {name: os.path.join(win, "bin", name + ".exe")
-                         for name in ("velotrix", "velotrix-passwd")}
+        self.bin_programs = {name: os.path.join(win, "bin", name + ".exe")
+                             for name in ("velotrix", "velotrix-passwd")}
+        self.programs = sensor_directory(os.path.join(win, "bin"), ".exe", self.name,
+                                         options.binding)
         self.prefix = os.path.abspath(options.wine_prefix)
         self.address_base = second_octet("e2e-wine")
 
@@ -256,8 +323,12 @@ class Wine(Linux):
     def finish(self):
         subprocess.run(["wineserver", "-k"], env=self.wine_environment(), check=False)
 
-    def command(self, program):
-        return ["wine", self.programs[program]]
+    def command(self, program, programs):
+        return ["wine", programs[program]]
+
+    def library_environment(self, env, places):
+        # Wine adds WINEPATH to the PATH a Windows program sees.
+        env["WINEPATH"] = "Z:" + places["path"].replace("/", "\\")
 
     def environment(self, root):
         env = self.wine_environment()
@@ -317,10 +388,26 @@ class Runner:
         unknown = set(case) - KNOWN_KEYS
         if unknown:
             raise Failure("unknown keys %s" % sorted(unknown))
-        case = substitute(case, self.hosts(index))
+        case = for_binding(case, self.options.binding)
         platform = self.platform
         directory = tempfile.mkdtemp(prefix="velotrix-e2e-")
+        names = dict(self.hosts(index))
+        sensor_programs = platform.programs
+        if "libraries" in case:
+            sensor_programs = {"velotrix": os.path.join(directory, "sensor", "velotrix")}
+        names["SENSOR_DIR"] = sensor_directory_shown(sensor_programs, platform.name)
+        names["NW_FILE"] = STAND_INS[(platform.name, "nw")]
+        names["CLASSIC_FILE"] = STAND_INS[(platform.name, "classic")]
+        names["SYSTEM_PLACE"] = ("C:\\windows\\system32\\" if platform.name == "wine"
+                                 else "the system's library path")
+        # What verbose mode says of the library of the run's binding.
+        names["LIBRARY"] = "%s from %s%s" % (
+            STAND_INS[(platform.name, self.options.binding)],
+            sensor_directory_shown(platform.programs, platform.name),
+            NW_VERSION if self.options.binding == "nw" else "")
+        case = substitute(case, names)
         sapsim = None
+        placed = None
         try:
             root = os.path.join(directory, "root")
             work = os.path.join(root, "work")
@@ -346,6 +433,7 @@ class Runner:
                 os.symlink(target, full)
             for path, mode in case.get("modes", {}).items():
                 os.chmod(case_path(root, path, platform), int(mode, 8))
+            placed = self.place_libraries(case, directory, work)
             if "scenario" in case:
                 try:
                     sapsim = Sapsim(self.sapsim, case["scenario"], directory,
@@ -353,9 +441,12 @@ class Runner:
                 except SapsimError as error:
                     raise Failure(str(error))
 
-            command = platform.command(case.get("program", "velotrix")) + [
+            programs = placed["programs"] if placed else platform.programs
+            command = platform.command(case.get("program", "velotrix"), programs) + [
                 as_argument(a) for a in case.get("args", [])]
             env = platform.environment(root)
+            if placed:
+                platform.library_environment(env, placed["places"])
             env.update(case.get("env", {}))
             stdout_to = case.get("stdout_to")
             stdout = subprocess.PIPE
@@ -390,7 +481,44 @@ class Runner:
             if sapsim:
                 sapsim.kill()
             platform.clean_up(case)
+            for path in (placed or {}).get("system_files", []):
+                os.remove(path)
             shutil.rmtree(directory, ignore_errors=True)
+
+    def place_libraries(self, case, directory, work):
+        """A case with `libraries` runs the programs from a sensor directory
+        of its own holding just the libraries it names ("place:kind", the
+        kinds nw, classic, decoy-nw, decoy-classic, garbage-nw)."""
+        if "libraries" not in case:
+            return None
+        platform = self.platform
+        places = library_places(directory, work, platform)
+        for place in ("sensor", "path"):
+            os.makedirs(places[place], exist_ok=True)
+        if platform.name != "wine":
+            os.makedirs(places["system"], exist_ok=True)
+        source_dir = os.path.dirname(platform.bin_programs["velotrix"])
+        programs = {}
+        for name, path in platform.bin_programs.items():
+            programs[name] = os.path.join(places["sensor"], os.path.basename(path))
+            shutil.copy2(path, programs[name])
+        system_files = []
+        for entry in case["libraries"]:
+            place, kind = entry.split(":")
+            file_kind = kind.split("-")[-1]
+            name = STAND_INS[(platform.name, file_kind)]
+            target = os.path.join(places[place], name)
+            if kind.startswith("decoy-"):
+                shutil.copy2(os.path.join(os.path.dirname(source_dir), "decoy", name), target)
+            elif kind.startswith("garbage-"):
+                with open(target, "wb") as f:
+                    f.write(b"not a library\n" * 64)
+            else:
+                shutil.copy2(os.path.join(source_dir, name), target)
+            if place == "system":
+                system_files.append(target)
+        return {"programs": programs, "places": places, "system_files": system_files,
+                "sensor_dir": places["sensor"]}
 
     def check(self, case, root, done, sapsim, sim_status):
         problems = []
@@ -495,6 +623,8 @@ def main():
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("--win-build", default="build/win32")
     parser.add_argument("--wine-prefix", default=os.environ.get("WINEPREFIX", "build/wineprefix"))
+    parser.add_argument("--binding", choices=("nw", "classic"), default="nw",
+                        help="the RFC library the sensor loads: the stand-in of this kind")
     parser.add_argument("-k", dest="keyword", default="")
     parser.add_argument("-j", dest="jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--quiet", action="store_true", help="name only the failed cases")
@@ -509,6 +639,8 @@ def main():
     selected = []
     for index, (source, case) in enumerate(cases):
         if runner.platform.name not in case.get("platforms", ["linux", "wine"]):
+            skipped += 1
+        elif options.binding not in case.get("bindings", ["nw", "classic"]):
             skipped += 1
         elif case.get("skip_if_root") and is_root:
             skipped += 1
@@ -538,7 +670,8 @@ def main():
                     print("FAIL %s: %s\n%s" % (source, case["name"], problem), flush=True)
     finally:
         runner.platform.finish()
-    print("%s: %d passed, %d failed, %d skipped" % (runner.platform.name, passed, failed, skipped))
+    print("%s, %s: %d passed, %d failed, %d skipped"
+          % (runner.platform.name, options.binding, passed, failed, skipped))
     return 1 if failed or not passed else 0
 
 

@@ -1,0 +1,53 @@
+#include "binding/load_library.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/shared_library.h"
+
+namespace {
+
+TEST(RfcLibraryKind, NamesTwoKindsInAnyCase) {
+  struct Case {
+    const char* value;
+    std::optional<RfcLibraryKind> kind;
+  };
+  const Case cases[] = {
+      {"NW", RfcLibraryKind::kNetWeaver},
+      {"nw", RfcLibraryKind::kNetWeaver},
+      {"CLASSIC", RfcLibraryKind::kClassic},
+      {"Classic", RfcLibraryKind::kClassic},
+      {"", std::nullopt},
+      {"NW2", std::nullopt},
+      {" NW", std::nullopt},
+      {"CLASSIC ", std::nullopt},
+      {"ANY", std::nullopt},
+      {"N", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rfc_library_kind(c.value), c.kind) << c.value;
+}
+
+// The test program lies in the build's bin directory, beside both stand-ins:
+// each binding finds every function it calls in the stand-in of its kind.
+TEST(LoadRfcLibrary, BindsEachStandInBesideTheProgram) {
+  struct Case {
+    RfcLibraryKind kind;
+    std::string description;
+  };
+  const std::string directory = executable_directory();
+  const Case cases[] = {
+      {RfcLibraryKind::kClassic, "librfccm.so from " + directory},
+      {RfcLibraryKind::kNetWeaver, "libsapnwrfc.so from " + directory + ", version 7.50.0"},
+      {RfcLibraryKind::kAny, "libsapnwrfc.so from " + directory + ", version 7.50.0"},
+  };
+  for (const Case& c : cases) {
+    LoadedRfcLibrary loaded;
+    const Status status = load_rfc_library(c.kind, &loaded);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_NE(loaded.library, nullptr);
+    EXPECT_EQ(loaded.description, c.description);
+  }
+}
+
+}  // namespace
