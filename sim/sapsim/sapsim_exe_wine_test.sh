@@ -11,10 +11,11 @@
 set -u
 
 usage="usage: sapsim_exe_wine_test.sh SAPSIM_EXE SAPSIM VELOTRIX VELOTRIX_PASSWD"
-sapsim_exe=${1:?$usage}
-sapsim=${2:?$usage}
-velotrix=${3:?$usage}
-passwd=${4:?$usage}
+absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+sapsim_exe=$(absolute "${1:?$usage}")
+sapsim=$(absolute "${2:?$usage}")
+velotrix=$(absolute "${3:?$usage}")
+passwd=$(absolute "${4:?$usage}")
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 
 missing() {
