@@ -65,6 +65,9 @@ echo example "PRD PERCENT"; see README.txt.
 :stop
 if defined SAPSIM_PID taskkill /f /pid %SAPSIM_PID% >nul 2>&1
 rd /s /q "%WORK%" 2>nul
+rem Once more after a second, should sapsim still have held its files open.
+if exist "%WORK%" ping -n 2 127.0.0.1 >nul
+if exist "%WORK%" rd /s /q "%WORK%" 2>nul
 
 :end
 if defined PAUSE_AT_END pause
