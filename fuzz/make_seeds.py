@@ -136,6 +136,24 @@ def close():
     return frame(7, b"")
 
 
+def describe(function):
+    return frame(8, text(function))
+
+
+def parameter(name, direction, kind, length):
+    return text(name) + u8(direction) + u8(kind) + u32(length)
+
+
+def field(name, kind, length, offset):
+    return text(name) + u8(kind) + u32(length) + u32(offset)
+
+
+def description(found, function, parameters=(), tabs=()):
+    body = u8(found) + text(function) + u32(len(parameters)) + b"".join(parameters)
+    body += u32(len(tabs)) + b"".join(text(n) + u32(r) + u32(len(f)) + b"".join(f) for n, r, f in tabs)
+    return frame(9, body)
+
+
 def wp_row(kind, client=b"100", user=b"SMITH"):
     row = bytearray(b" " * 173)  # WP_TYP at 2, WP_MANDT at 47, WP_BNAME at 50
     row[2:5] = kind
@@ -159,6 +177,8 @@ def server_streams():
     yield hello() + logon + wp_list
     yield hello() + logon + call(b"Z_UNKNOWN", [value(b"N", 8, 7), value(b"B", 4, b"\x00\xff")], [])
     yield hello() + open_request(0, b"999", b"x", b"", b"")
+    yield hello() + open_request(2, b"100", b"MONITOR", b"Secret1", b"E") + describe(
+        b"SXMI_VERSIONS_GET") + describe(b"Z_UNKNOWN") + versions
 
 
 def client_streams():
@@ -173,6 +193,11 @@ def client_streams():
     yield accept(2, b"NOT_LOGGED_ON", b"SXMI_LOGOFF: exception NOT_LOGGED_ON")
     yield accept() + answer(outcome(3, b"CALL_FUNCTION_NOT_FOUND", b"", 2), [], [])
     yield close()
+    yield hello() + open_reply(0) + description(
+        1, b"SXMI_XMB_WP_LIST_READ",
+        [parameter(b"EXTERNAL_USER_NAME", 0, 0, 16), parameter(b"NUMBER_OF_ENTRIES", 1, 8, 4)],
+        [(b"SRV_LIST_NUMBERS", 6, [field(b"HOSTADR", 4, 4, 0), field(b"SERVNO", 4, 2, 4)])])
+    yield description(0, b"Z_UNKNOWN") + description(1, b"SXMI_LOGOFF", [parameter(b"INTERFACE", 0, 0, 3)])
 
 
 # ---- the targets ------------------------------------------------------------

@@ -1,0 +1,197 @@
+// The classic stand-in (librfccm.so) loaded as the sensor loads it, against
+// a real sapsim: an open, a call with its seven-field table entries and its
+// answer, the error callback, and the failed RfcOpenEx with its 552-byte
+// error record, all through the exported names.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim/rfclib/classic_abi.h"
+#include "sim/rfclib/sim_process.h"
+
+namespace {
+
+struct Classic {
+  decltype(&::RfcEnvironment) environment = nullptr;
+  decltype(&::RfcOpen) open = nullptr;
+  decltype(&::RfcOpenEx) open_ex = nullptr;
+  decltype(&::RfcInstallStructure) install = nullptr;
+  decltype(&::RfcCall) call = nullptr;
+  decltype(&::RfcReceive) receive = nullptr;
+  decltype(&::RfcLastError) last_error = nullptr;
+  decltype(&::RfcClose) close = nullptr;
+  decltype(&::ItCreate) create = nullptr;
+  decltype(&::ItFill) fill = nullptr;
+  decltype(&::ItGetLine) line = nullptr;
+  decltype(&::ItDelete) remove = nullptr;
+};
+
+template <typename F>
+void resolve(void* library, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  if (function == nullptr) ADD_FAILURE() << name << " not exported";
+}
+
+const Classic& classic_library() {
+  static const Classic classic = [] {
+    Classic c;
+    void* library = dlopen(CLASSIC_STANDIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      ADD_FAILURE() << dlerror();
+      return c;
+    }
+    resolve(library, "RfcEnvironment", c.environment);
+    resolve(library, "RfcOpen", c.open);
+    resolve(library, "RfcOpenEx", c.open_ex);
+    resolve(library, "RfcInstallStructure", c.install);
+    resolve(library, "RfcCall", c.call);
+    resolve(library, "RfcReceive", c.receive);
+    resolve(library, "RfcLastError", c.last_error);
+    resolve(library, "RfcClose", c.close);
+    resolve(library, "ItCreate", c.create);
+    resolve(library, "ItFill", c.fill);
+    resolve(library, "ItGetLine", c.line);
+    resolve(library, "ItDelete", c.remove);
+    return c;
+  }();
+  return classic;
+}
+
+std::vector<std::string>& handler_calls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+void CLASSIC_CALL record_handler(char* operation) {
+  handler_calls().emplace_back(operation == nullptr ? "" : operation);
+}
+
+class ClassicStandin : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    handler_calls().clear();
+    classic::Environment none{nullptr, nullptr};
+    c.environment(&none);
+  }
+  void TearDown() override {
+    c.close(0);
+    SimTest::TearDown();
+  }
+
+  classic::Handle open_prd(int sysnr = 0) {
+    std::string h = host;
+    classic::ServerDetails server{h.data(), sysnr, nullptr, nullptr};
+    char destination[] = "PRD", client[] = "100", user[] = "MONITOR", password[] = "Secret1",
+         language[] = "E";
+    classic::Options options{destination, 0, &server, client, user, password, language, 0};
+    return c.open(&options);
+  }
+
+  std::string last_message() {
+    classic::ErrorInfo e;
+    std::memset(&e, 0x7f, sizeof e);
+    EXPECT_EQ(c.last_error(&e), 0);
+    return std::string(e.message, strnlen(e.message, sizeof e.message));
+  }
+
+  const Classic& c = classic_library();
+};
+
+TEST_F(ClassicStandin, OpenCallReceiveAndTheRowsThroughTheExportedNames) {
+  start(R"({"systems":[{"name":"PRD","host":"{HOST}","sysnr":"00",
+    "versions":[{"interface":"XMB","version":"0.1"},{"interface":"XAL","version":"1.0"}]}]})");
+  const classic::Handle h = open_prd();
+  ASSERT_NE(h, 0u) << last_message();
+
+  char field_interface[] = "INTERFACE", field_version[] = "VERSION";
+  classic::TypeElement elements[] = {{field_interface, 0, 3, 0, 0}, {field_version, 0, 10, 0, 0}};
+  classic::TypeHandle type = 0;
+  ASSERT_EQ(c.install("SXMIVERS", elements, 2, &type), 0);
+  EXPECT_NE(type, 0u);
+  char table_name[] = "VERSIONS";
+  classic::TableHandle versions = c.create(table_name, 13, 0, 0);
+  ASSERT_NE(versions, nullptr);
+
+  char interface[3] = {'*', ' ', ' '};
+  classic::Parameter exporting[] = {{"INTERFACE", 9, 0, 3, interface}, {nullptr, 0, 0, 0, nullptr}};
+  classic::Parameter importing[] = {{nullptr, 0, 0, 0, nullptr}};
+  classic::Table tables[] = {{"VERSIONS", 8, type, 13, versions, 0, 0},
+                             {nullptr, 0, 0, 0, nullptr, 0, 0}};
+  ASSERT_EQ(c.call(h, "SXMI_VERSIONS_GET", exporting, tables), 0) << last_message();
+  char* exception = nullptr;
+  ASSERT_EQ(c.receive(h, importing, tables, &exception), 0) << last_message();
+  ASSERT_EQ(c.fill(versions), 2u);
+  EXPECT_EQ(std::string(static_cast<const char*>(c.line(versions, 1)), 13), "XMB0.1       ");
+  EXPECT_EQ(std::string(static_cast<const char*>(c.line(versions, 2)), 13), "XAL1.0       ");
+  EXPECT_EQ(c.line(versions, 3), nullptr);
+  EXPECT_EQ(c.remove(versions), 0);
+
+  // An answer's exception name comes back through the exported RfcReceive.
+  char session[24];
+  classic::Parameter no_values[] = {{nullptr, 0, 0, 0, nullptr}};
+  classic::Parameter session_id[] = {{"SESSIONID", 9, 0, 24, session}, {nullptr, 0, 0, 0, nullptr}};
+  classic::Table no_tables[] = {{nullptr, 0, 0, 0, nullptr, 0, 0}};
+  ASSERT_EQ(c.call(h, "SXMI_LOGOFF", no_values, no_tables), 0);
+  ASSERT_EQ(c.receive(h, session_id, no_tables, &exception), 2);
+  ASSERT_NE(exception, nullptr);
+  EXPECT_STREQ(exception, "NOT_LOGGED_ON");
+  EXPECT_EQ(last_message(), "SXMI_LOGOFF: exception NOT_LOGGED_ON");
+  EXPECT_NE(without_times(raw_trace()).find("**** ERROR RfcReceive {TIME}\n"), std::string::npos);
+}
+
+// The environment's handler is called with the failing operation (on i686
+// Windows as __stdcall; the Wine run of the sensor covers that).
+TEST_F(ClassicStandin, TheErrorHandlerHearsOfABrokenConnection) {
+  start(R"({"systems":[{"name":"PRD","host":"{HOST}","sysnr":"00",
+    "functions":{"SXMI_LOGOFF":{"drop":true}}}]})");
+  classic::Environment environment{record_handler, nullptr};
+  c.environment(&environment);
+  const classic::Handle h = open_prd();
+  ASSERT_NE(h, 0u) << last_message();
+  classic::Parameter none[] = {{nullptr, 0, 0, 0, nullptr}};
+  classic::Table no_tables[] = {{nullptr, 0, 0, 0, nullptr, 0, 0}};
+  ASSERT_EQ(c.call(h, "SXMI_LOGOFF", none, no_tables), 0);
+  char* exception = nullptr;
+  EXPECT_EQ(c.receive(h, none, no_tables, &exception), 1);
+  EXPECT_EQ(handler_calls(), std::vector<std::string>{"RfcReceive"});
+}
+
+TEST_F(ClassicStandin, AFailedOpenExFillsTheExtendedRecord) {
+  start(R"({"systems":[{"name":"PRD","host":"{HOST}","sysnr":"00",
+    "accounts":[{"client":"100","user":"MONITOR","password":"Secret1"}]}]})");
+  write_text("SapRfc.ini", "DEST=PRD\nTYPE=A\nASHOST=" + host + "\nSYSNR=00\n");
+  struct Case {
+    const char* name;
+    std::string connect_string;
+    int group;
+    std::string key;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"unknown destination", "CLIENT=100 USER=MONITOR PASSWD=Secret1 LANG=E DEST=QAS",
+       classic::kGroupCommunicationFailure, "RFC_ERROR_COMMUNICATION",
+       "destination QAS not found in SapRfc.ini"},
+      {"refused logon", "CLIENT=100 USER=MONITOR PASSWD=wrong LANG=E DEST=PRD",
+       classic::kGroupLogonFailure, "RFC_ERROR_LOGON_FAILURE",
+       "Name or password is incorrect (repeat logon)"},
+  };
+  for (const Case& k : cases) {
+    classic::ErrorInfoEx e;
+    std::memset(&e, 0x7f, sizeof e);
+    std::string cs = k.connect_string;
+    EXPECT_EQ(c.open_ex(cs.data(), &e), 0u) << k.name;
+    EXPECT_EQ(e.group, k.group) << k.name;
+    EXPECT_EQ(std::string(e.key, strnlen(e.key, sizeof e.key)), k.key) << k.name;
+    EXPECT_EQ(std::string(e.message, strnlen(e.message, sizeof e.message)), k.message) << k.name;
+  }
+  std::string ok = "CLIENT=100 USER=MONITOR PASSWD=Secret1 LANG=E DEST=PRD";
+  classic::ErrorInfoEx untouched;
+  std::memset(&untouched, 0x7f, sizeof untouched);
+  EXPECT_NE(c.open_ex(ok.data(), &untouched), 0u) << last_message();
+  EXPECT_EQ(untouched.group, 0x7f7f7f7f);
+}
+
+}  // namespace

@@ -32,7 +32,7 @@ TEST(Cp1252, TheBytesAbove0x7FHaveTheirWindowsCharacters) {
 
 TEST(Cp1252, CharactersWithoutAByteAreRefused) {
   std::string bytes;
-  for (char16_t unit : {u'\u0100', u'\u0080', u'\u009F', u'\u4E2D', u'\uD800', u'\uFFFF'}) {
+  for (char16_t unit : {u'\u0100', u'\u0080', u'\u009F', u'\u4E2D', u'\uFFFF', char16_t{0xD800}}) {
     EXPECT_FALSE(cp1252_of_utf16(std::u16string(1, unit), bytes)) << int{unit};
   }
   EXPECT_TRUE(cp1252_of_utf16(u"", bytes));

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "sim/rfclib/saprfc_ini.h"
-#include "sim/rfclib/sim_fixture.h"
+#include "sim/rfclib/sim_process.h"
 #include "sim/rfclib/trace_file.h"
 
 namespace {

@@ -19,6 +19,9 @@
 
 #include "sim/rfclib/sim_fixture.h"
 
+// The stand-ins' core, in-process.
+using namespace standin;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -11,6 +11,9 @@
 
 #include "sim/rfclib/sim_fixture.h"
 
+// The stand-ins' core, in-process.
+using namespace standin;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

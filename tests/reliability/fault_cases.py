@@ -13,6 +13,12 @@ A return code belongs to a call: the open has none (a refused logon stands
 in for it), and nobody listening belongs to the open (for a call the
 partner going away is the dropped connection).
 
+Through the NetWeaver binding a call is one invoke, made by RfcReceive: a
+fault at RfcCall meets it there too, the exception's name comes with it, a
+code other than 2 and 3 is a communication failure (code 1), and a broken
+connection is code 1 as well, since that library has no error callback.
+Each case carries what differs there as its "nw" expectations.
+
     fault_cases.py          write the case file
     fault_cases.py --check  fail when the committed case file is not current
 """
@@ -123,6 +129,19 @@ def single_case(name, scenario, stdout, exit_status, trace):
     return case
 
 
+def with_nw(case, stdout, exit_status, trace):
+    """Adds the NetWeaver binding's expectations where they differ."""
+    nw = {}
+    if stdout != case["stdout"]:
+        nw["stdout"] = stdout
+    if exit_status != case["exit"]:
+        nw["exit"] = exit_status
+    if trace != case["files_after"]["work/Dev_Rfc.Trc"]:
+        nw["files_after"] = {"work/Dev_Rfc.Trc": trace}
+    if nw:
+        case["nw"] = nw
+
+
 def multi_case(name, scenario, stdout, exit_status):
     return {"name": "fault matrix, two systems: " + name, "args": ["X", "ITEM=Used:Dialog"],
             "files": {"EXEXML/PRD.P00": profile("PRD", "{HOST}"),
@@ -206,21 +225,33 @@ def cases():
             elif kind == "text":
                 operation = operation_of(directive["at"])
                 reason = "%s: simulated failure" % function
-                result.append(single_case(label, scenario_single,
-                                          error_document("%s - %s" % (detail, reason)), 2,
-                                          trace_block(operation, reason)))
+                single = single_case(label, scenario_single,
+                                     error_document("%s - %s" % (detail, reason)), 2,
+                                     trace_block(operation, reason))
+                rc = directive["rc"]
+                nw_text = texts[rc if rc in (2, 3) else 1].format(exception="SIMULATED_EXCEPTION")
+                with_nw(single, error_document("%s - %s" % (nw_text, reason)), 2,
+                        trace_block("RfcReceive", reason))
+                result.append(single)
                 result.append(multi_case(label, scenario_multi, multi_document(
                     prd_channel + [("QAS.P00", 1)], 1, 1), 0))
             else:
                 operation = operation_of(detail)
-                result.append(single_case(label, scenario_single, handler_block(operation), 1,
-                                          trace_block(operation, "connection to partner broken")))
+                broken = "connection to partner broken"
+                single = single_case(label, scenario_single, handler_block(operation), 1,
+                                     trace_block(operation, broken))
+                with_nw(single, error_document("%s - %s" % (texts[1], broken)), 2,
+                        trace_block("RfcReceive", broken))
+                result.append(single)
                 header = ["", "<Prtg>", ""]
                 channel = []
                 if prd_channel:
                     channel = ["", "<Result><Channel>PRD.P00</Channel>", "<Value>2</Value></Result>"]
-                result.append(multi_case(label, scenario_multi, header + channel +
-                                         handler_block(operation), 1))
+                multi = multi_case(label, scenario_multi, header + channel +
+                                   handler_block(operation), 1)
+                multi["nw"] = {"stdout": multi_document(prd_channel + [("QAS.P00", 1)], 1, 1),
+                               "exit": 0}
+                result.append(multi)
     return result
 
 

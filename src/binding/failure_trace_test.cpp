@@ -1,0 +1,40 @@
+#include "binding/failure_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(FailureTrace, BlockInTheClassicForm) {
+  struct BlockCase {
+    const char* operation;
+    const char* reason;
+    const char* block;
+  };
+  const BlockCase cases[] = {
+      {"RfcOpen", "partner 'sap01:3300' not reached",
+       "**** ERROR RfcOpen 2026-12-18 15:04:05\nERROR       partner 'sap01:3300' not reached\n"},
+      {"RfcReceive", "two\r\nlines\n",
+       "**** ERROR RfcReceive 2026-12-18 15:04:05\nERROR       two  lines \n"},
+      {"RfcCall", "", "**** ERROR RfcCall 2026-12-18 15:04:05\nERROR       \n"},
+  };
+  for (const BlockCase& c : cases) {
+    EXPECT_EQ(failure_trace_block(c.operation, "2026-12-18 15:04:05", c.reason), c.block);
+  }
+}
+
+TEST(FailureTrace, LocalDateTime) {
+  const std::string now = local_date_time();
+  const std::string shape = "dddd-dd-dd dd:dd:dd";
+  ASSERT_EQ(now.size(), shape.size()) << now;
+  for (std::size_t index = 0; index < shape.size(); ++index) {
+    if (shape[index] == 'd') {
+      EXPECT_TRUE(now[index] >= '0' && now[index] <= '9') << now;
+    } else {
+      EXPECT_EQ(now[index], shape[index]) << now;
+    }
+  }
+}
+
+}  // namespace
