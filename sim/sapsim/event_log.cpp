@@ -40,7 +40,10 @@ std::string hex(std::string_view bytes) {
 // ,"drop":true or ,"garbage":true when that was done instead of an answer.
 std::string instead(std::string_view done_instead) {
   if (done_instead.empty()) return std::string();
-  return "," + json_text(done_instead) + ":true";
+  std::string out = ",";  // appended, not "," + ...: GCC 12 warns wrongly of an overlap there
+  out += json_text(done_instead);
+  out += ":true";
+  return out;
 }
 
 }  // namespace
@@ -85,7 +88,9 @@ std::string call_event(std::string_view system, const wire::CallRequest& request
     if (v.kind == wire::ValueKind::integer) {
       line += std::to_string(v.integer);
     } else if (v.kind == wire::ValueKind::bytes) {
-      line += "\"" + hex(v.bytes) + "\"";
+      line += '"';
+      line += hex(v.bytes);
+      line += '"';
     } else {
       line += json_text(v.bytes);
     }

@@ -139,6 +139,23 @@ TEST_F(Sapsim, RefusesBadScenariosWithOneLineAndStatusTwo) {
        {"--log", dir + "/no/dir/log", s},
        R"({"systems":[]})",
        "sapsim: cannot open log file"},
+      {"pid file without name",
+       {s, "--pid-file"},
+       R"({"systems":[]})",
+       "sapsim: --pid-file needs a file"},
+      {"pid file not writable",
+       {"--pid-file", dir + "/no/dir/pid", s},
+       R"({"systems":[]})",
+       "sapsim: cannot write pid file"},
+      {"wait without files", {"--wait-ready", s}, "", "sapsim: --wait-ready needs OUT and ERR"},
+      {"wait for no time",
+       {"--wait-ready", s, s, "0"},
+       "",
+       "sapsim: --wait-ready needs SECONDS from 1 to 3600"},
+      {"wait for a failure",
+       {"--wait-ready", dir + "/none.out", s},
+       "sapsim: failed\n",
+       "sapsim: failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +168,14 @@ TEST_F(Sapsim, RefusesBadScenariosWithOneLineAndStatusTwo) {
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   }
+}
+
+TEST_F(Sapsim, WritesItsProcessIdToThePidFile) {
+  write_text("s.json", scenario(kPrd));
+  SapsimRun run;
+  ASSERT_TRUE(start_sapsim({"--pid-file", dir + "/sapsim.pid", "s.json"}, run));
+  EXPECT_EQ(read_text(dir + "/sapsim.pid"), std::to_string(run.pid) + "\n");
+  EXPECT_EQ(stop_sapsim(run, SIGTERM), 0);
 }
 
 TEST_F(Sapsim, AnEndpointInUseIsRefusedWithStatusTwo) {

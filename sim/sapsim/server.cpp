@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "sim/sapsim/modules.h"
+#include "sim/sapsim/platform.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ class Listener {
     const asio::ip::address address = asio::ip::make_address(system_.host, ec);
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(system_.port));
     if (!ec) acceptor_.open(endpoint.protocol(), ec);
-    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) set_listen_address_option(acceptor_, ec);
     if (!ec) acceptor_.bind(endpoint, ec);
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
@@ -357,7 +358,7 @@ class Listener {
 }  // namespace
 
 int run_server(const Scenario& scenario, EventLog& log) {
-  std::signal(SIGPIPE, SIG_IGN);
+  ignore_broken_pipes();
   asio::io_context io(1);
   std::list<Listener> listeners;
   for (const SystemScenario& system : scenario.systems) {

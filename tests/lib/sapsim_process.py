@@ -14,6 +14,7 @@ apart (the table is also in tests/e2e/README.md):
     127.100-169.x.y   sim tests (sim/rfclib/sim_fixture.cpp, unique_loopback_host)
     127.170-176.x.y   concurrent sensors               (LOOPBACK["concurrent"])
     127.177.0.1-5     the demo (scripts/demo, examples/demo) and the documentation checker
+    127.177.0.6-9     the trial kit's demo.cmd under Wine (tests/package/trial_kit_demo.py)
     127.180-199.x.y   the bench                        (LOOPBACK["bench"])
 
 Within its range a run takes the second octet (and, where the tool needs few
