@@ -32,7 +32,8 @@ struct Connection {
   SocketHandle socket = kNoSocket;
   std::string inbox;  // bytes received and not yet taken as frames
   bool answer_pending = false;
-  std::string exception;  // the name RfcReceive last handed out
+  std::string exception;                                // the name RfcReceive last handed out
+  std::vector<wire::FunctionDescription> descriptions;  // sent with the open's reply
 };
 
 // Connection records live for the whole process (a deque never moves them),
@@ -193,6 +194,7 @@ RfcHandle open_connection(const char* operation, const Endpoint& endpoint, const
   c.open = true;
   c.socket = socket;
   c.inbox = std::move(inbox);
+  c.descriptions = std::move(reply.descriptions);
   return static_cast<RfcHandle>(connections().size());
 }
 
@@ -463,6 +465,12 @@ DescribeStatus describe_function(RfcHandle handle, const std::string& function,
   if (c == nullptr) {
     connection_broken(kOperation, nullptr);
     return DescribeStatus::failed;
+  }
+  for (const wire::FunctionDescription& known : c->descriptions) {
+    if (known.function == function) {
+      description = known;
+      return description.found ? DescribeStatus::found : DescribeStatus::not_found;
+    }
   }
   std::string out;
   if (!wire::append_frame(wire::DescribeRequest{function}, out)) {

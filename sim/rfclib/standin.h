@@ -60,8 +60,9 @@ bool connection_open(RfcHandle handle);
 
 enum class DescribeStatus { found, not_found, failed };
 
-// Asks the partner for the interface of `function`. `failed` when the
-// connection is not open or broke (it is then closed, as by a failed call).
+// The interface of `function`: one the open's reply brought, else the
+// partner's answer when asked. `failed` when the connection is not open or
+// broke (it is then closed, as by a failed call).
 DescribeStatus describe_function(RfcHandle handle, const std::string& function,
                                  wire::FunctionDescription& description);
 

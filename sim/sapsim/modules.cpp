@@ -161,6 +161,15 @@ wire::TableDescription wp_list_table() {
 
 }  // namespace
 
+std::vector<wire::FunctionDescription> module_descriptions() {
+  std::vector<wire::FunctionDescription> list;
+  for (const char* function :
+       {"SXMI_VERSIONS_GET", "SXMI_LOGON", "SXMI_XMB_WP_LIST_READ", "SXMI_LOGOFF"}) {
+    list.push_back(describe_module(function));
+  }
+  return list;
+}
+
 wire::FunctionDescription describe_module(const std::string& function) {
   wire::FunctionDescription d;
   d.function = function;

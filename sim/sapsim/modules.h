@@ -5,6 +5,7 @@
 #define VELOTRIX_SIM_SAPSIM_MODULES_H_
 
 #include <string>
+#include <vector>
 
 #include "sim/sapsim/scenario.h"
 #include "sim/wire/wire.h"
@@ -26,6 +27,10 @@ wire::CallAnswer serve_module(const SystemScenario& system, XmiState& state,
 // The interface of one of the four function modules, with the widths the
 // sensor sends and reads; not found for every other name.
 wire::FunctionDescription describe_module(const std::string& function);
+
+// The descriptions of the four modules, which a NetWeaver open gets with
+// its reply.
+std::vector<wire::FunctionDescription> module_descriptions();
 
 enum class CallAction { answer, drop, garbage };
 

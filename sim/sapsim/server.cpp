@@ -133,7 +133,11 @@ class Session : public std::enable_shared_from_this<Session> {
       reply.reason = reason;
     }
     reply.logon = logon;
-    if (logon == wire::Logon::ok) reply.library_faults = system_.library_faults;
+    if (logon == wire::Logon::ok) {
+      reply.library_faults = system_.library_faults;
+      if (request.via == wire::OpenVia::rfc_open_connection)
+        reply.descriptions = module_descriptions();
+    }
     std::string out;
     wire::append_frame(wire::Hello{}, out);
     if (!wire::append_frame(reply, out)) {

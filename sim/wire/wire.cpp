@@ -289,6 +289,17 @@ bool known_type(std::uint8_t type) {
          type <= static_cast<std::uint8_t>(FrameType::description);
 }
 
+// One description as a description frame or an open reply holds it.
+bool read_description(Reader& r, FunctionDescription& description) {
+  const std::uint8_t found = r.u8();
+  if (found > 1) return false;
+  description.found = found == 1;
+  r.text(description.function);
+  read_parameters(r, description.parameters);
+  read_table_descriptions(r, description.tables);
+  return description.found || (description.parameters.empty() && description.tables.empty());
+}
+
 }  // namespace
 
 // ---- frames ----------------------------------------------------------------
@@ -317,6 +328,12 @@ bool append_frame(const OpenReply& reply, std::string& out) {
   w.u8(static_cast<std::uint8_t>(reply.trace));
   w.texts(reply.trace_lines);
   w.texts(reply.library_faults);
+  // The descriptions follow only when there are any: a classic open's reply
+  // keeps the bytes it always had.
+  if (!reply.descriptions.empty()) {
+    w.count(reply.descriptions.size(), kMaxTables);
+    for (const FunctionDescription& d : reply.descriptions) write_description(w, d);
+  }
   return finish(FrameType::open_reply, w, out);
 }
 
@@ -405,6 +422,14 @@ bool decode(std::string_view payload, OpenReply& reply) {
   reply.trace = static_cast<TraceMode>(trace);
   r.texts(reply.trace_lines);
   r.texts(reply.library_faults);
+  if (r.rest.empty()) return r.ok;
+  // A description is at least its flag, its name's length and two counts.
+  const std::uint32_t n = r.count(kMaxTables, 13);
+  if (n == 0) return false;  // an empty list is never written
+  reply.descriptions.resize(n);
+  for (FunctionDescription& d : reply.descriptions) {
+    if (!read_description(r, d)) return false;
+  }
   return r.done();
 }
 
@@ -438,16 +463,7 @@ bool decode(std::string_view payload, DescribeRequest& request) {
 
 bool decode(std::string_view payload, FunctionDescription& description) {
   Reader r{payload};
-  const std::uint8_t found = r.u8();
-  if (found > 1) return false;
-  description.found = found == 1;
-  r.text(description.function);
-  read_parameters(r, description.parameters);
-  read_table_descriptions(r, description.tables);
-  if (!description.found && (!description.parameters.empty() || !description.tables.empty())) {
-    return false;
-  }
-  return r.done();
+  return read_description(r, description) && r.done();
 }
 
 bool decode_close(std::string_view payload) {

@@ -75,14 +75,6 @@ struct OpenRequest {
   std::string language;
 };
 
-struct OpenReply {
-  Logon logon = Logon::ok;
-  std::string reason;  // for a refused logon
-  TraceMode trace = TraceMode::reason;
-  std::vector<std::string> trace_lines;
-  std::vector<std::string> library_faults;  // for a logon that was accepted
-};
-
 // A parameter: characters or raw bytes in `bytes`, or an integer.
 struct Value {
   std::string name;
@@ -164,6 +156,18 @@ struct FunctionDescription {
   std::string function;
   std::vector<ParameterDescription> parameters;
   std::vector<TableDescription> tables;
+};
+
+// The reply to an open. A NetWeaver open that was accepted also gets the
+// descriptions of the system's functions, so that looking one up costs no
+// round trip of its own.
+struct OpenReply {
+  Logon logon = Logon::ok;
+  std::string reason;  // for a refused logon
+  TraceMode trace = TraceMode::reason;
+  std::vector<std::string> trace_lines;
+  std::vector<std::string> library_faults;  // for a logon that was accepted
+  std::vector<FunctionDescription> descriptions;
 };
 
 // Each append_frame() appends one whole frame to `out`. It returns false and

@@ -201,6 +201,31 @@ TEST(WireRoundTrip, EveryFrameTypeReadsBackWhatWasWritten) {
   EXPECT_TRUE(decode_close(v.payload));
 }
 
+// A NetWeaver open's reply carries the functions' descriptions; a reply
+// without any keeps the bytes a classic open always got.
+TEST(WireRoundTrip, AnOpenReplyCarriesDescriptionsOnlyWhenItHasAny) {
+  std::string plain;
+  ASSERT_TRUE(append_frame(sample_reply(), plain));
+  OpenReply with = sample_reply();
+  with.descriptions = {sample_description(), sample_description()};
+  with.descriptions[1].function = "SXMI_LOGOFF";
+  std::string out;
+  ASSERT_TRUE(append_frame(with, out));
+  ASSERT_GT(out.size(), plain.size());
+  EXPECT_EQ(out.substr(wire::kLengthPrefix, plain.size() - wire::kLengthPrefix),
+            plain.substr(wire::kLengthPrefix));
+  OpenReply reply;
+  ASSERT_TRUE(decode(only_frame(out).payload, reply));
+  ASSERT_EQ(reply.descriptions.size(), 2u);
+  EXPECT_EQ(reply.descriptions[1].function, "SXMI_LOGOFF");
+  ASSERT_EQ(reply.descriptions[0].tables.size(), 2u);
+  EXPECT_EQ(reply.descriptions[0].tables[0].fields[1].offset, 4u);
+  // A list that says it is empty is never written, so it is not read either.
+  std::string payload(only_frame(plain).payload);
+  payload.append(4, '\0');
+  EXPECT_FALSE(decode(payload, reply));
+}
+
 TEST(WireRoundTrip, FramesBackToBackAreFoundOneAfterTheOther) {
   std::string out;
   ASSERT_TRUE(append_frame(Hello{}, out));
