@@ -135,7 +135,7 @@ std::string system_library_directory() {
 #else
 
 SharedLibrary SharedLibrary::load(const std::string& path, std::string* error) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* text = dlerror();
     *error = text != nullptr ? text : "cannot be loaded";
