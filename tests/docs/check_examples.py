@@ -46,6 +46,7 @@ TIME = re.compile(r"\d\d:\d\d:\d\d")
 DATE = re.compile(r"\d\d\d\d-\d\d-\d\d")
 FORBIDDEN = [re.compile(r"\bspec(ification)?s?\b", re.I), re.compile(r"\bPart \d+\.\d+")]
 COMMAND_TIMEOUT = 60
+INSTALLED_DIR = "/usr/lib/velotrix/"
 
 
 class Example:
@@ -182,7 +183,8 @@ def run_example(example, bin_dir):
             except subprocess.TimeoutExpired:
                 problems.append("$ %s\nno answer within %d s" % (command, COMMAND_TIMEOUT))
                 break
-            actual = output_of(done)
+            # The pages show the sensor as the Debian package installs it.
+            actual = output_of(done).replace(os.path.join(bin_dir, ""), INSTALLED_DIR)
             if not matches(expected, actual):
                 diff = difflib.unified_diff(expected.splitlines(True), actual.splitlines(True),
                                             "page", "actual")
