@@ -675,7 +675,7 @@ def report(results, options, started, elapsed):
         add("- Other work on the machine meanwhile: %.0f CPU seconds (%.1f CPUs busy on average"
             " besides the bench and Wine's server); steal time of the virtual CPUs %.1f s" % (
                 other["other_cpu_s"], other["other_cpus"], other["steal_s"]))
-    add("- Programs: `build/linux/bin/velotrix` (statically linked), `build/win32/bin/velotrix.exe`,")
+    add("- Programs: `build/linux/bin/velotrix` (the C library linked dynamically, the C++ runtime statically; the NetWeaver stand-in `libsapnwrfc.so` loaded at run time), `build/win32/bin/velotrix.exe` (with `sapnwrfc.dll`),")
     add("  `sapsim` on loopback addresses 127.%d-%d.x.y, one `sapsim` serving all 1000 systems;"
         % LOOPBACK["bench"])
     add("  Wine `%s`; the trivial Windows program `int main(void) { return 0; }` built by" % options.wine_version)

@@ -1,6 +1,6 @@
 // Fuzz target: the command line. The input is split at NUL bytes into up to
 // six arguments after the program's name. The reader fails only with errors
-// 1001, 1008 and 1017; otherwise the values it takes from the parameters keep
+// 1001, 1008, 1017 and 1018; otherwise the values it takes from the parameters keep
 // their widths, the dialect is the one named, and the profile name resolves
 // to a file name without a directory part.
 #include <vector>
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool no_name = parsed.message().starts_with("Error 1001: ");
     const bool no_dialect = parsed.message().starts_with("Error 1008: ");
     const bool no_timeout = parsed.message().starts_with("Error 1017: ");
-    if (argc < 2 ? !no_name : !(no_dialect || no_timeout)) {
+    const bool no_library = parsed.message().starts_with("Error 1018: ");
+    if (argc < 2 ? !no_name : !(no_dialect || no_timeout || no_library)) {
       rule_broken("an unexpected error", parsed.message());
     }
     if (no_dialect && (!p.dialect_value || dialect_named(*p.dialect_value))) {
@@ -43,11 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (no_timeout && (!p.timeout_value || timeout_seconds_of(*p.timeout_value))) {
       rule_broken("error 1017 for a valid deadline");
     }
+    if (no_library && (!p.rfc_library_value || rfc_library_kind(*p.rfc_library_value))) {
+      rule_broken("error 1018 for a kind of library that exists");
+    }
     return 0;
   }
   if (argc < 2) rule_broken("no profile name and no error 1001");
   if (p.timeout_value && timeout_seconds_of(*p.timeout_value) != command_line.timeout_seconds) {
     rule_broken("a deadline other than the one given", *p.timeout_value);
+  }
+  if (p.rfc_library_value &&
+      rfc_library_kind(*p.rfc_library_value) != command_line.rfc_library) {
+    rule_broken("a kind of library other than the one named", *p.rfc_library_value);
   }
   if (p.dialect_value && dialect_named(*p.dialect_value) != p.dialect) {
     rule_broken("a dialect other than the one named", *p.dialect_value);

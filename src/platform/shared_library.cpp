@@ -135,7 +135,9 @@ std::string system_library_directory() {
 #else
 
 SharedLibrary SharedLibrary::load(const std::string& path, std::string* error) {
-  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  // Its own calls into the C library resolve at first use, and it stays
+  // mapped until the process ends, with whatever it allocated for itself.
+  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     const char* text = dlerror();
     *error = text != nullptr ? text : "cannot be loaded";
