@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "sim/rfclib/cp1252.h"
@@ -25,11 +26,11 @@
 struct nw::Connection {
   RfcHandle core = 0;
   bool open = false;
-  std::map<std::string, std::shared_ptr<const wire::FunctionDescription>> descriptions;
 };
 
-// A description handed out: it stays valid for the life of the process,
-// like the connection records that keep it.
+// A description handed out: it stays valid for the life of the process.
+// The library keeps one per function, as a repository of the interfaces it
+// has looked up, whichever connection looked it up first.
 struct nw::FunctionDesc {
   std::shared_ptr<const wire::FunctionDescription> description;
 };
@@ -115,17 +116,35 @@ NwFailure invalid_handle(const char* what) {
 
 // ---- connections -----------------------------------------------------------------
 
-std::deque<nw::Connection>& connections() {
-  static std::deque<nw::Connection> list;
-  return list;
+// Every connection record handed out, for the life of the process (a deque
+// never moves them), and the set of their addresses for telling a handle
+// of ours from anything else without going through them all.
+struct Connections {
+  std::deque<nw::Connection> records;
+  std::unordered_set<const nw::Connection*> handed_out;
+};
+
+Connections& connections() {
+  static Connections all;
+  return all;
 }
 
 // The open connection behind a handle; null for anything else.
 nw::Connection* open_connection(nw::ConnectionHandle handle) {
-  for (nw::Connection& c : connections()) {
-    if (&c == handle) return c.open && standin::connection_open(c.core) ? &c : nullptr;
-  }
-  return nullptr;
+  if (connections().handed_out.count(handle) == 0) return nullptr;
+  return handle->open && standin::connection_open(handle->core) ? handle : nullptr;
+}
+
+// The descriptions handed out, by function name (a map never moves its
+// values), and the set of their addresses.
+struct Repository {
+  std::map<std::string, nw::FunctionDesc> by_name;
+  std::unordered_set<const nw::FunctionDesc*> handed_out;
+};
+
+Repository& repository() {
+  static Repository descriptions;
+  return descriptions;
 }
 
 void close(nw::Connection& c) {
@@ -237,7 +256,8 @@ nw::Connection* open_with(const OpenParameters& p, NwFailure& result) {
     result = open_failure();
     return nullptr;
   }
-  nw::Connection& c = connections().emplace_back();
+  nw::Connection& c = connections().records.emplace_back();
+  connections().handed_out.insert(&c);
   c.core = core;
   c.open = true;
   return &c;
@@ -345,39 +365,29 @@ NwFailure invoke(nw::Connection& c, nw::Data& function) {
 }
 
 NwFailure describe(nw::Connection& c, const std::string& name, nw::FunctionDesc*& handle) {
-  static std::deque<nw::FunctionDesc> handed_out;
-  auto cached = c.descriptions.find(name);
-  if (cached == c.descriptions.end()) {
-    auto d = std::make_shared<wire::FunctionDescription>();
-    const standin::DescribeStatus status = standin::describe_function(c.core, name, *d);
-    if (status == standin::DescribeStatus::failed) {
-      close(c);  // the core closed a broken one already
-      return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup, std::string(),
-                       standin::last_failure().message};
-    }
-    if (status == standin::DescribeStatus::not_found) {
-      return NwFailure{nw::kAbapException, nw::kAbapApplicationFailure, "FU_NOT_FOUND",
-                       "Function module " + name + " not found"};
-    }
-    cached = c.descriptions.emplace(name, std::move(d)).first;
+  const auto known = repository().by_name.find(name);
+  if (known != repository().by_name.end()) {
+    handle = &known->second;
+    return standin::nw_ok();
   }
-  for (nw::FunctionDesc& h : handed_out) {
-    if (h.description == cached->second) {
-      handle = &h;
-      return standin::nw_ok();
-    }
+  auto d = std::make_shared<wire::FunctionDescription>();
+  const standin::DescribeStatus status = standin::describe_function(c.core, name, *d);
+  if (status == standin::DescribeStatus::failed) {
+    close(c);  // the core closed a broken one already
+    return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup, std::string(),
+                     standin::last_failure().message};
   }
-  handle = &handed_out.emplace_back(nw::FunctionDesc{cached->second});
+  if (status == standin::DescribeStatus::not_found) {
+    return NwFailure{nw::kAbapException, nw::kAbapApplicationFailure, "FU_NOT_FOUND",
+                     "Function module " + name + " not found"};
+  }
+  handle = &repository().by_name.emplace(name, nw::FunctionDesc{std::move(d)}).first->second;
+  repository().handed_out.insert(handle);
   return standin::nw_ok();
 }
 
 bool desc_alive(const nw::FunctionDesc* handle) {
-  for (const nw::Connection& c : connections()) {
-    for (const auto& [name, d] : c.descriptions) {
-      if (handle != nullptr && handle->description == d) return true;
-    }
-  }
-  return false;
+  return repository().handed_out.count(handle) > 0;
 }
 
 // ---- fields ------------------------------------------------------------------------
