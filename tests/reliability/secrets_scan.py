@@ -11,7 +11,7 @@ blank-filled form the logon sends, since two or three letters turn up in
 any text. A case whose ordinary checks fail is the ordinary suite's
 business; this run reports leaks only.
 
-    secrets_scan.py --build build/linux [-k NAME] [CASEFILE...]
+    secrets_scan.py --build build/linux [--binding nw|classic] [-k NAME] [CASEFILE...]
 """
 
 import argparse
@@ -109,6 +109,7 @@ class LeakRunner(run.Runner):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", default="build/linux")
+    parser.add_argument("--binding", choices=("nw", "classic"), default="nw")
     parser.add_argument("-k", dest="keyword", default="")
     parser.add_argument("-j", dest="jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("files", nargs="*")
@@ -121,6 +122,7 @@ def main():
     is_root = os.geteuid() == 0
     selected = [(i, source, case) for i, (source, case) in enumerate(cases)
                 if "linux" in case.get("platforms", ["linux"]) and
+                options.binding in case.get("bindings", ["nw", "classic"]) and
                 not (case.get("skip_if_root") and is_root)]
 
     def attempt(item):
