@@ -1,20 +1,21 @@
-// The names each binding resolves are names the stand-in of its kind
-// exports: the list the stand-ins' build and export-table tests use.
+// The functions each binding resolves, against the stand-ins' list of
+// exported names: each one is exported by the stand-in of its kind, and a
+// NetWeaver function with the argument bytes of its decorated name on i686.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
-#include <set>
 #include <string>
 
 #include "binding/classic_api.h"
+#include "binding/netweaver_api.h"
 
 namespace {
 
-// The sections of the stand-ins' list of exported names: "[kind]" lines,
-// then one "Name bytes" line per function; '#' starts a comment.
-std::map<std::string, std::set<std::string>> exported_names() {
-  std::map<std::string, std::set<std::string>> sections;
+// One section of the list ("[classic]", "[nw]"): name -> argument bytes.
+// The list has one "Name bytes" line per function; '#' starts a comment.
+std::map<std::string, unsigned> exported(const std::string& kind) {
+  std::map<std::string, unsigned> exports;
   std::ifstream file(EXPORTED_NAMES_FILE);
   std::string line;
   std::string section;
@@ -24,16 +25,27 @@ std::map<std::string, std::set<std::string>> exported_names() {
       section = line.substr(1, line.size() - 2);
       continue;
     }
-    sections[section].insert(line.substr(0, line.find(' ')));
+    const std::size_t blank = line.find(' ');
+    if (section != kind || blank == std::string::npos) continue;
+    exports[line.substr(0, blank)] = static_cast<unsigned>(std::stoul(line.substr(blank + 1)));
   }
-  return sections;
+  return exports;
 }
 
 TEST(ResolvedNames, ClassicBindingResolvesOnlyExportedNames) {
-  const auto sections = exported_names();
-  ASSERT_EQ(sections.count("classic"), 1u);
-  const std::set<std::string>& exported = sections.at("classic");
-  for (const char* name : classic::kFunctionNames) EXPECT_EQ(exported.count(name), 1u) << name;
+  const std::map<std::string, unsigned> exports = exported("classic");
+  ASSERT_FALSE(exports.empty());
+  for (const char* name : classic::kFunctionNames) EXPECT_EQ(exports.count(name), 1u) << name;
+}
+
+TEST(ResolvedNames, NetWeaverBindingResolvesExportedNamesWithTheirArgumentBytes) {
+  const std::map<std::string, unsigned> exports = exported("nw");
+  ASSERT_FALSE(exports.empty());
+  for (const NwFunctionName& function : kNetWeaverFunctions) {
+    const auto found = exports.find(function.name);
+    ASSERT_NE(found, exports.end()) << function.name;
+    EXPECT_EQ(found->second, function.argument_bytes) << function.name;
+  }
 }
 
 }  // namespace
