@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (p.timeout_value && timeout_seconds_of(*p.timeout_value) != command_line.timeout_seconds) {
     rule_broken("a deadline other than the one given", *p.timeout_value);
   }
-  if (p.rfc_library_value &&
-      rfc_library_kind(*p.rfc_library_value) != command_line.rfc_library) {
+  if (p.rfc_library_value && rfc_library_kind(*p.rfc_library_value) != command_line.rfc_library) {
     rule_broken("a kind of library other than the one named", *p.rfc_library_value);
   }
   if (p.dialect_value && dialect_named(*p.dialect_value) != p.dialect) {
