@@ -13,9 +13,6 @@
 std::string failure_trace_block(std::string_view operation, std::string_view timestamp,
                                 std::string_view reason);
 
-// The local time as "yyyy-mm-dd hh:mm:ss".
-std::string local_date_time();
-
 // Appends the block, with the time now, to the trace file in the working
 // directory in a single write; a failed write is ignored.
 void append_failure_trace(std::string_view operation, std::string_view reason);

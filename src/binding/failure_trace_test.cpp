@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/clock.h"
+
 namespace {
 
 TEST(FailureTrace, BlockInTheClassicForm) {

@@ -10,12 +10,17 @@
 
 namespace {
 
-// One library file in one place, and what became of it.
+// How messages name the second place on Linux, where no directory is given.
+constexpr const char* kSystemLibraryPath = "the system's library path";
+
+// One library file in one place.
 struct Candidate {
   RfcLibraryKind kind;
   std::string file;
-  std::string path;      // what is loaded: a full path, or a bare name
-  bool by_name = false;  // a bare name the system's library path resolves
+  std::string directory;  // empty: the bare name, which the system's library path resolves
+
+  bool by_name() const { return directory.empty(); }
+  std::string path() const { return directory + file; }
 };
 
 std::vector<RfcLibraryKind> kinds_of(RfcLibraryKind kind) {
@@ -35,12 +40,8 @@ std::vector<Candidate> candidates_of(RfcLibraryKind kind, const std::string& pro
   std::vector<Candidate> list;
   for (const RfcLibraryKind k : kinds_of(kind)) {
     const std::string file = file_of(k);
-    if (!program_directory.empty()) list.push_back({k, file, program_directory + file, false});
-    if (!system_directory.empty()) {
-      list.push_back({k, file, system_directory + file, false});
-    } else {
-      list.push_back({k, file, file, true});
-    }
+    if (!program_directory.empty()) list.push_back({k, file, program_directory});
+    list.push_back({k, file, system_directory});
   }
   return list;
 }
@@ -57,8 +58,7 @@ std::string not_found_reason(RfcLibraryKind kind, const std::string& program_dir
     if (!files.empty()) files += " or ";
     files += file_of(k);
   }
-  const std::string system_place =
-      system_directory.empty() ? "the system's library path" : system_directory;
+  const std::string system_place = system_directory.empty() ? kSystemLibraryPath : system_directory;
   return files + " not found in " + program_directory + " or " + system_place;
 }
 
@@ -85,25 +85,24 @@ Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded) {
     // A file in a named directory that is not there is passed over; one that
     // is there decides: it loads, or the run says why it did not, rather
     // than taking another (perhaps older) library from further down the list.
-    if (!candidate.by_name && !library_file_present(candidate.path)) continue;
+    const std::string path = candidate.path();
+    if (!candidate.by_name() && !library_file_present(path)) continue;
     std::string error;
-    SharedLibrary library = SharedLibrary::load(candidate.path, &error);
+    SharedLibrary library = SharedLibrary::load(path, &error);
     if (!library.is_loaded()) {
-      if (candidate.by_name) continue;
-      return not_loaded(candidate.path + ": " + error);
+      if (candidate.by_name()) continue;
+      return not_loaded(path + ": " + error);
     }
     std::string missing;
     std::string version;
     std::unique_ptr<RfcLibrary> bound = bind(candidate, std::move(library), &missing, &version);
     if (bound == nullptr) {
-      return not_loaded(candidate.path + " lacks the function " + missing);
+      return not_loaded(path + " lacks the function " + missing);
     }
     loaded->library = std::move(bound);
     loaded->description =
-        candidate.by_name
-            ? candidate.file + " from the system's library path"
-            : candidate.file + " from " +
-                  candidate.path.substr(0, candidate.path.size() - candidate.file.size());
+        candidate.file + " from " +
+        (candidate.by_name() ? std::string(kSystemLibraryPath) : candidate.directory);
     if (!version.empty()) loaded->description += ", version " + version;
     return Status::Ok();
   }

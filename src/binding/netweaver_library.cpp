@@ -51,17 +51,6 @@ constexpr CodeName kReturnCodeNames[] = {
     {NwReturnCode::kAuthorizationFailure, "AUTHORIZATION_FAILURE"},
 };
 
-constexpr const char* kErrorGroupNames[] = {
-    "OK",
-    "ABAP_APPLICATION_FAILURE",
-    "ABAP_RUNTIME_FAILURE",
-    "LOGON_FAILURE",
-    "COMMUNICATION_FAILURE",
-    "EXTERNAL_RUNTIME_FAILURE",
-    "EXTERNAL_APPLICATION_FAILURE",
-    "EXTERNAL_AUTHORIZATION_FAILURE",
-};
-
 template <std::size_t N>
 void copy_units(NwChar (&field)[N], std::string_view text) {
   const std::u16string units = utf16_from_windows_1252(text.substr(0, N - 1));
@@ -167,14 +156,6 @@ std::string return_code_name(NwReturnCode code) {
     if (entry.code == code) return entry.name;
   }
   return std::to_string(static_cast<int>(code));
-}
-
-std::string error_group_name(NwErrorGroup group) {
-  const int value = static_cast<int>(group);
-  if (value >= 0 && value < static_cast<int>(std::size(kErrorGroupNames))) {
-    return kErrorGroupNames[value];
-  }
-  return std::to_string(value);
 }
 
 std::string text_of_field(const NwChar* field, std::size_t units) {
@@ -525,9 +506,9 @@ int NetWeaverLibrary::receive(NwConnectionHandle connection, NwDataHandle functi
 void NetWeaverLibrary::RfcLastError(RfcErrorInfo* error) {
   if (error == nullptr) return;
   copy_field(error->key, last_error_.key);
-  copy_field(error->status, last_error_.status);
+  copy_field(error->status, "");
   copy_field(error->message, last_error_.message);
-  copy_field(error->internal_status, last_error_.internal_status);
+  copy_field(error->internal_status, "");
 }
 
 void NetWeaverLibrary::RfcClose(RfcHandle handle) {
@@ -600,9 +581,7 @@ void NetWeaverLibrary::destroy_pending(Connection* connection) {
 int NetWeaverLibrary::fail(const char* operation, const NwErrorInfo& error) {
   library_key_ = text_of_field(error.key, std::size(error.key));
   last_error_.key = classic_error_key(operation, error.code);
-  last_error_.status.clear();
   last_error_.message = text_of_field(error.message, std::size(error.message));
-  last_error_.internal_status.clear();
   std::string reason = last_error_.message;
   if (reason.empty()) reason = library_key_;
   if (reason.empty()) reason = return_code_name(error.code);

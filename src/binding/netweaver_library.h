@@ -30,10 +30,10 @@ const char* classic_error_key(std::string_view operation, NwReturnCode code);
 // True for the codes of a connection that broke or was closed.
 bool is_broken_connection(NwReturnCode code);
 
-// The names as the library's interface spells them ("COMMUNICATION_FAILURE");
-// a value without a name as its number.
+// A return code's name as the library's interface spells it
+// ("COMMUNICATION_FAILURE"); a value without a name as its number. A
+// failure's trace block names it when the record has no message or key.
 std::string return_code_name(NwReturnCode code);
-std::string error_group_name(NwErrorGroup group);
 
 // The text of a field of UTF-16 units, up to its NUL, in Windows-1252.
 std::string text_of_field(const NwChar* field, std::size_t units);
@@ -79,12 +79,11 @@ class NetWeaverLibrary final : public RfcLibrary {
     NwDataHandle pending_function = nullptr;  // sent by RfcCall, not yet received
   };
 
-  // The last error, each field a Windows-1252 text.
+  // The last error, each field a Windows-1252 text. Status and internal
+  // status stay empty, as the classic library leaves them.
   struct LastError {
     std::string key;
-    std::string status;
     std::string message;
-    std::string internal_status;
   };
 
   RfcHandle open(const char* operation, const OpenParameters& parameters);

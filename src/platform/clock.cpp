@@ -28,6 +28,14 @@ std::string local_time_hms() {
   return hms(local_at(std::time(nullptr)));
 }
 
+std::string local_date_time() {
+  const std::tm t = local_at(std::time(nullptr));
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
 std::string local_time_hms_in(std::chrono::milliseconds from_now) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(from_now).count();
   return hms(local_at(std::time(nullptr) + static_cast<std::time_t>(seconds)));
