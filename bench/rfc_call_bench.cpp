@@ -18,6 +18,8 @@
 #include "rfc/rfc_library.h"
 #include "sim/rfclib/standin.h"
 
+using namespace velotrix;
+
 // The stand-ins' core, in-process.
 using namespace standin;
 

@@ -10,6 +10,8 @@
 #include "run/command_line.h"
 #include "run/status_lines.h"
 
+using namespace velotrix;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   prepare_fuzz_process();
   return 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+using namespace velotrix;
+
 // Sends standard output to /dev/null and makes the scratch directory. Call
 // once, from LLVMFuzzerInitialize.
 void prepare_fuzz_process();

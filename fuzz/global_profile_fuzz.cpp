@@ -9,6 +9,8 @@
 #include "config/global_profile.h"
 #include "fuzz/fuzz_support.h"
 
+using namespace velotrix;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   prepare_fuzz_process();
   return 0;

@@ -8,6 +8,8 @@
 #include "config/system_profile.h"
 #include "fuzz/fuzz_support.h"
 
+using namespace velotrix;
+
 namespace {
 
 constexpr std::string_view kName = "FUZZ.P00";

@@ -7,6 +7,8 @@
 #include "output/document.h"
 #include "platform/file.h"
 
+using namespace velotrix;
+
 namespace {
 
 constexpr std::string_view kFailure = "Error 1014: RFC-Failure raised !";

@@ -9,6 +9,8 @@
 #include "config/scramble.h"
 #include "fuzz/fuzz_support.h"
 
+using namespace velotrix;
+
 namespace {
 
 PasswordKey key_of(std::string_view bytes) {

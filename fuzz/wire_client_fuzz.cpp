@@ -9,6 +9,8 @@
 #include "sim/rfclib/tables.h"
 #include "sim/wire/wire.h"
 
+using namespace velotrix;
+
 // The stand-ins' core, in-process.
 using namespace standin;
 

@@ -6,6 +6,8 @@
 
 #include "rfc/rfc_library.h"
 
+using namespace velotrix;
+
 class CoreLibrary : public RfcLibrary {
  public:
   void RfcEnvironment(const RfcEnvironmentRecord* environment) override;

@@ -17,6 +17,8 @@
 #include "rfc/rfc_library.h"
 #include "sim/rfclib/standin.h"
 
+using namespace velotrix;
+
 // The stand-ins' core, in-process.
 using namespace standin;
 

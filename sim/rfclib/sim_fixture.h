@@ -16,6 +16,8 @@
 #include "xmi/session.h"
 #include "xmi/versions.h"
 
+using namespace velotrix;
+
 // The core as the sensor's call routines take it.
 RfcLibrary* core_library();
 

@@ -11,6 +11,8 @@
 #include "rfc/rfc_library.h"
 #include "sim/wire/wire.h"
 
+using namespace velotrix;
+
 namespace standin {
 
 void RfcEnvironment(const RfcEnvironmentRecord* environment);

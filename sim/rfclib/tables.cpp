@@ -6,7 +6,7 @@
 #include "sim/rfclib/standin.h"
 #include "sim/wire/wire.h"
 
-struct RfcTableData {
+struct velotrix::RfcTableData {
   std::string name;
   unsigned row_length = 0;
   unsigned row_count = 0;

@@ -12,6 +12,8 @@
 
 #include "rfc/rfc_library.h"
 
+using namespace velotrix;
+
 namespace standin {
 
 // Replaces the faults in force ("ItCreate <table>", "ItGetLine <table>",

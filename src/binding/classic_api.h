@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace velotrix {
+
 // The library's convention: __stdcall on 32-bit Windows, for its functions
 // and for the callbacks it is given; the platform's C convention elsewhere.
 #if defined(_WIN32) && defined(__i386__)
@@ -152,5 +154,7 @@ static_assert(offsetof(Options, trace) == (kPointer == 4 ? 28 : 56));
 static_assert(sizeof(Functions) == sizeof(kFunctionNames) / sizeof(kFunctionNames[0]) * kPointer);
 
 }  // namespace classic
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_BINDING_CLASSIC_API_H_

@@ -8,6 +8,8 @@
 
 #include "binding/classic_api.h"
 
+namespace velotrix {
+
 namespace {
 
 // The sensor's error handler. The library calls its callback with the
@@ -195,3 +197,5 @@ std::unique_ptr<RfcLibrary> bind_classic_library(SharedLibrary library, std::str
   }
   return std::make_unique<ClassicLibrary>(std::move(library), functions);
 }
+
+}  // namespace velotrix

@@ -1,5 +1,7 @@
 #include "binding/destination_entry.h"
 
+namespace velotrix {
+
 namespace {
 
 bool is_blank(char c) {
@@ -100,3 +102,5 @@ DestinationLookup find_destination_entry(std::string_view ini_text, std::string_
   if (!inside) return DestinationLookup::kNotFound;
   return complete(fields, entry, type);
 }
+
+}  // namespace velotrix

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 struct DestinationEntry {
   enum class Type { kApplicationServer, kMessageServer };
   Type type = Type::kApplicationServer;
@@ -37,5 +39,7 @@ enum class DestinationLookup {
 // a comment line. The first non-empty value of a key counts.
 DestinationLookup find_destination_entry(std::string_view ini_text, std::string_view name,
                                          DestinationEntry* entry, std::string* type);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_BINDING_DESTINATION_ENTRY_H_

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace velotrix {
+
 namespace {
 
 using Type = DestinationEntry::Type;
@@ -118,3 +120,5 @@ TEST(DestinationEntry, OtherTypeIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::string_view kHeader = "**** ERROR ";
@@ -24,3 +26,5 @@ std::string failure_trace_block(std::string_view operation, std::string_view tim
 void append_failure_trace(std::string_view operation, std::string_view reason) {
   append_file_once(kTraceFile, failure_trace_block(operation, local_date_time(), reason));
 }
+
+}  // namespace velotrix

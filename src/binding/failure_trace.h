@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 // "**** ERROR <operation> <timestamp>" LF, "ERROR" and seven blanks, the
 // reason LF. A line break inside the reason becomes a blank, so the block
 // keeps its two lines.
@@ -16,5 +18,7 @@ std::string failure_trace_block(std::string_view operation, std::string_view tim
 // Appends the block, with the time now, to the trace file in the working
 // directory in a single write; a failed write is ignored.
 void append_failure_trace(std::string_view operation, std::string_view reason);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_BINDING_FAILURE_TRACE_H_

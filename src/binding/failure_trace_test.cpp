@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+namespace velotrix {
+
 namespace {
 
 TEST(FailureTrace, BlockInTheClassicForm) {
@@ -40,3 +42,5 @@ TEST(FailureTrace, LocalDateTime) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

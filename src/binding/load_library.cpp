@@ -8,6 +8,8 @@
 #include "platform/shared_library.h"
 #include "platform/text.h"
 
+namespace velotrix {
+
 namespace {
 
 // How messages name the second place on Linux, where no directory is given.
@@ -108,3 +110,5 @@ Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded) {
   }
   return not_loaded(not_found_reason(kind, program_directory, system_directory));
 }
+
+}  // namespace velotrix

@@ -11,6 +11,8 @@
 #include "platform/status.h"
 #include "rfc/rfc_library.h"
 
+namespace velotrix {
+
 // Either library, the NetWeaver one first; or only the one named.
 enum class RfcLibraryKind { kAny, kNetWeaver, kClassic };
 
@@ -29,5 +31,7 @@ struct LoadedRfcLibrary {
 // the text of error 1010: what was tried and why it failed, or the missing
 // function.
 Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_BINDING_LOAD_LIBRARY_H_

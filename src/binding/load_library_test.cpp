@@ -6,6 +6,8 @@
 
 #include "platform/shared_library.h"
 
+namespace velotrix {
+
 namespace {
 
 TEST(RfcLibraryKind, NamesTwoKindsInAnyCase) {
@@ -51,3 +53,5 @@ TEST(LoadRfcLibrary, BindsEachStandInBesideTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace velotrix {
+
 // The library's calling convention: __stdcall on 32-bit Windows, the
 // platform's default elsewhere.
 #if defined(_WIN32) && defined(__i386__)
@@ -161,5 +163,7 @@ inline constexpr NwFunctionName kNetWeaverFunctions[] = {
     {"RfcGetTable", 16},       {"RfcGetRowCount", 12},    {"RfcMoveTo", 12},
     {"RfcGetCurrentRow", 8},   {"RfcAppendNewRow", 8},    {"RfcGetVersion", 12},
 };
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_BINDING_NETWEAVER_API_H_

@@ -3,6 +3,8 @@
 #include "binding/netweaver_functions.h"
 #include "binding/netweaver_library.h"
 
+namespace velotrix {
+
 const char* netweaver_library_file() {
 #ifdef _WIN32
   return "sapnwrfc.dll";
@@ -23,3 +25,5 @@ std::unique_ptr<RfcLibrary> bind_netweaver_library(SharedLibrary library, std::s
   *version = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
   return std::make_unique<NetWeaverLibrary>(functions, std::move(library));
 }
+
+}  // namespace velotrix

@@ -10,6 +10,8 @@
 #include "platform/shared_library.h"
 #include "rfc/rfc_library.h"
 
+namespace velotrix {
+
 // The library's file name on this platform.
 const char* netweaver_library_file();
 
@@ -18,5 +20,7 @@ const char* netweaver_library_file();
 // version ("7.50.3") for verbose mode.
 std::unique_ptr<RfcLibrary> bind_netweaver_library(SharedLibrary library, std::string* missing,
                                                    std::string* version);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_BINDING_NETWEAVER_BINDING_H_

@@ -24,6 +24,8 @@
 #include "platform/file.h"
 #include "platform/windows_1252.h"
 
+namespace velotrix {
+
 namespace {
 
 // ---- The fake library ----------------------------------------------------
@@ -923,3 +925,5 @@ TEST(NetWeaverFunctions, LibraryFileOfThePlatform) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::size_t kFunctionCount = std::size(kNetWeaverFunctions);
@@ -74,3 +76,5 @@ bool resolve_netweaver_functions(const ExportLookup& lookup, NetWeaverFunctions*
   assign(addresses, functions);
   return true;
 }
+
+}  // namespace velotrix

@@ -8,6 +8,8 @@
 
 #include "binding/netweaver_api.h"
 
+namespace velotrix {
+
 struct NetWeaverFunctions {
   NwOpenConnection open_connection = nullptr;
   NwCloseConnection close_connection = nullptr;
@@ -40,5 +42,7 @@ using ExportLookup = std::function<void*(const char* name)>;
 // names the first, and `functions` is left as it was.
 bool resolve_netweaver_functions(const ExportLookup& lookup, NetWeaverFunctions* functions,
                                  std::string* missing);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_BINDING_NETWEAVER_FUNCTIONS_H_

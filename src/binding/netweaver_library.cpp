@@ -9,6 +9,8 @@
 #include "platform/file.h"
 #include "platform/windows_1252.h"
 
+namespace velotrix {
+
 // An internal table of the binding: fixed-length rows, which keep their
 // place while rows are appended.
 struct RfcTableData {
@@ -594,3 +596,5 @@ int NetWeaverLibrary::call_failed(const char* operation, const NwErrorInfo& erro
   if (is_broken_connection(error.code) && error_handler_ != nullptr) error_handler_(operation);
   return code;
 }
+
+}  // namespace velotrix

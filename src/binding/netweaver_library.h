@@ -18,6 +18,8 @@
 #include "platform/shared_library.h"
 #include "rfc/rfc_library.h"
 
+namespace velotrix {
+
 // The seam's code for a NetWeaver return code: 0 for OK, 2 for an ABAP
 // exception, 3 for an ABAP message or runtime failure, 1 for all else.
 int seam_return_code(NwReturnCode code);
@@ -130,5 +132,7 @@ class NetWeaverLibrary final : public RfcLibrary {
   std::string exception_;    // the name RfcReceive points at
   RfcErrorHandler error_handler_ = nullptr;
 };
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_BINDING_NETWEAVER_LIBRARY_H_

@@ -3,6 +3,8 @@
 #include "binding/destination_entry.h"
 #include "platform/text.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr int kHighestSystemNumber = 99;
@@ -150,3 +152,5 @@ bool parameters_from_destination(std::string_view connect_string, const std::str
   add(parameters, "lang", fields.language);
   return true;
 }
+
+}  // namespace velotrix

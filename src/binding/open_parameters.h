@@ -10,6 +10,8 @@
 
 #include "rfc/rfc_library.h"
 
+namespace velotrix {
+
 struct OpenParameter {
   std::string name;  // the library's parameter name, such as "ashost"
   std::string value;
@@ -51,5 +53,7 @@ bool parameters_from_options(const ConnectionOptions* options, OpenParameters* p
 // False with `reason` when the open cannot be made.
 bool parameters_from_destination(std::string_view connect_string, const std::string* ini_text,
                                  OpenParameters* parameters, std::string* reason);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_BINDING_OPEN_PARAMETERS_H_

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace velotrix {
+
 void PrintTo(const OpenParameter& p, std::ostream* out) {
   *out << p.name << "=" << testing::PrintToString(p.value);
 }
@@ -196,3 +198,5 @@ TEST(DestinationParameters, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

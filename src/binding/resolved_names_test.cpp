@@ -10,6 +10,8 @@
 #include "binding/classic_api.h"
 #include "binding/netweaver_api.h"
 
+namespace velotrix {
+
 namespace {
 
 // One section of the list ("[classic]", "[nw]"): name -> argument bytes.
@@ -49,3 +51,5 @@ TEST(ResolvedNames, NetWeaverBindingResolvesExportedNamesWithTheirArgumentBytes)
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -3,6 +3,8 @@
 #include "platform/file.h"
 #include "platform/text.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::size_t kGroupWidth = 10;
@@ -126,3 +128,5 @@ Status read_global_profile(const SensorLocation& location, const Parameters& com
   if (group->item.empty()) return Status::Error("Error 1026: Global Item Idenification missing...");
   return Status::Ok();
 }
+
+}  // namespace velotrix

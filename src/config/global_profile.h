@@ -12,6 +12,8 @@
 #include "config/sensor_dir.h"
 #include "platform/status.h"
 
+namespace velotrix {
+
 // The channel name each listed system is reported under.
 enum class ItemLabel {
   kProfile,      // the entry as listed (",Profile", the default)
@@ -36,5 +38,7 @@ struct ServerGroup {
 // message of errors 10x1, 1024, 1025, 1026, 1029 or 1030.
 Status read_global_profile(const SensorLocation& location, const Parameters& command,
                            std::string_view second_argument, ServerGroup* group);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_CONFIG_GLOBAL_PROFILE_H_

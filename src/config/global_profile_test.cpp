@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace velotrix {
+
 namespace {
 
 // Discovery found the file, but it no longer opens when it is read.
@@ -29,3 +31,5 @@ TEST(ReadGlobalProfile, ProfileThatNoLongerOpens) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -4,6 +4,8 @@
 
 #include "platform/file.h"
 
+namespace velotrix {
+
 namespace {
 
 // The key's digits and a CR LF: a longer first line can hold no key.
@@ -24,3 +26,5 @@ KeyFile read_key_file(std::string_view windows_path, PasswordKey* key) {
   if (!got_line) return KeyFile::kInvalid;
   return parse_password_key(line, key) ? KeyFile::kLoaded : KeyFile::kInvalid;
 }
+
+}  // namespace velotrix

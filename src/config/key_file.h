@@ -8,6 +8,8 @@
 
 #include "config/scramble.h"
 
+namespace velotrix {
+
 inline constexpr std::string_view kKeyFileName = "Velotrix.Key";
 
 enum class KeyFile {
@@ -19,5 +21,7 @@ enum class KeyFile {
 
 // Reads the key file at `windows_path` into `key` (left alone unless loaded).
 KeyFile read_key_file(std::string_view windows_path, PasswordKey* key);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_CONFIG_KEY_FILE_H_

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+namespace velotrix {
+
 namespace {
 
 const std::string kKeyLine = "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f01";
@@ -74,3 +76,5 @@ TEST(KeyFile, PresentButUnreadable) {
 #endif
 
 }  // namespace
+
+}  // namespace velotrix

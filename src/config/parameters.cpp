@@ -2,6 +2,8 @@
 
 #include "platform/text.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::size_t kClientLength = 3;
@@ -77,3 +79,5 @@ Parameters parse_parameters(std::string_view text) {
   p.verbose = upper.find_first_of("#@$%") != std::string_view::npos;
   return p;
 }
+
+}  // namespace velotrix

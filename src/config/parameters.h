@@ -11,6 +11,8 @@
 
 #include "output/dialect.h"
 
+namespace velotrix {
+
 // The longest item a run reports.
 inline constexpr std::size_t kItemLength = 90;
 
@@ -44,5 +46,7 @@ Parameters parse_parameters(std::string_view text);
 // The item that starts at `start` of `text`: up to the first blank or comma
 // or kItemLength characters, each colon a blank.
 std::string item_at(std::string_view text, std::size_t start);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_CONFIG_PARAMETERS_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velotrix {
+
 namespace {
 
 TEST(Parameters, ClientFilterTakesThreeCharacters) {
@@ -101,3 +103,5 @@ TEST(Parameters, MarksAndFlags) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

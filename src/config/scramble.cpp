@@ -1,5 +1,7 @@
 #include "config/scramble.h"
 
+namespace velotrix {
+
 namespace {
 
 bool is_digit(char c) {
@@ -111,3 +113,5 @@ std::string password_key_text(const PasswordKey& key) {
   }
   return text;
 }
+
+}  // namespace velotrix

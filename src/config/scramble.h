@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 using PasswordKey = std::array<unsigned char, 32>;
 
 inline constexpr std::size_t kScrambledLength = 24;  // header of 4, body of 20
@@ -61,5 +63,7 @@ bool parse_password_key(std::string_view line, PasswordKey* key);
 
 // The key as a key file's line: 64 lower-case hexadecimal digits.
 std::string password_key_text(const PasswordKey& key);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_CONFIG_SCRAMBLE_H_

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+namespace velotrix {
+
 namespace {
 
 // Texts made by an independent implementation of the stored format.
@@ -129,3 +131,5 @@ TEST(PasswordKeyText, ParsesAndWritesKeyLines) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -6,6 +6,8 @@
 #include "config/key_file.h"
 #include "platform/text.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::string_view kDefaultExtension = ".P00";
@@ -147,3 +149,5 @@ Status locate_profile(const ProfileName& name, Dialect dialect, SensorLocation* 
   }
   return load_password_key(location);
 }
+
+}  // namespace velotrix

@@ -12,6 +12,8 @@
 #include "platform/file.h"
 #include "platform/status.h"
 
+namespace velotrix {
+
 inline constexpr std::string_view kGlobalProfile = "SAP Cartulan.Gbl";
 inline constexpr std::string_view kListingProfile = "Cartulan.Prf";
 
@@ -41,5 +43,7 @@ struct SensorLocation {
 // Fails with the message of error 1002, "Sorry, invalid Path-Usage..." or
 // error 1009.
 Status locate_profile(const ProfileName& name, Dialect dialect, SensorLocation* location);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_CONFIG_SENSOR_DIR_H_

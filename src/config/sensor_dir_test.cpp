@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace velotrix {
+
 namespace {
 
 TEST(ResolveProfileName, ExtensionDirectoryAndGlobalSelection) {
@@ -47,3 +49,5 @@ TEST(ResolveProfileName, ExtensionDirectoryAndGlobalSelection) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -2,6 +2,8 @@
 
 #include "platform/text.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::size_t kLabelWidth = 12;
@@ -111,3 +113,5 @@ ProfileRead read_system_profile(InputFile* file, std::string_view name, ProfileR
   if (!first_fault.empty()) read.fault = Status::Error(first_fault);
   return read;
 }
+
+}  // namespace velotrix

@@ -9,6 +9,8 @@
 #include "platform/file.h"
 #include "platform/status.h"
 
+namespace velotrix {
+
 struct SystemProfile {
   std::string extcompany;
   std::string extproduct;
@@ -40,5 +42,7 @@ struct ProfileRead {
 // not held to a product name.
 ProfileRead read_system_profile(InputFile* file, std::string_view name, ProfileRun run,
                                 const PasswordKey& key);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_CONFIG_SYSTEM_PROFILE_H_

@@ -8,6 +8,8 @@
 #include "config/scramble.h"
 #include "platform/file.h"
 
+namespace velotrix {
+
 namespace {
 
 // "Secret1" scrambled with the built-in key.
@@ -149,3 +151,5 @@ TEST(ReadSystemProfile, ValuesAndPiecesOfAListedSystem) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

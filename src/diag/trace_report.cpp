@@ -5,6 +5,8 @@
 #include "platform/console.h"
 #include "platform/file.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::string_view kErrorHeader = "**** ERROR ";
@@ -89,3 +91,5 @@ void TraceLog::diagnostic_line(std::string_view line) {
   text += '\n';
   write(text);
 }
+
+}  // namespace velotrix

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 // The RFC library's trace file in the working directory.
 inline constexpr std::string_view kTraceFile = "Dev_Rfc.Trc";
 
@@ -38,5 +40,7 @@ class TraceLog {
   bool requested_;
   State state_ = State::kNotOpened;
 };
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_DIAG_TRACE_REPORT_H_

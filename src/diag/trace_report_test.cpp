@@ -9,6 +9,8 @@
 
 #include "platform/file.h"
 
+namespace velotrix {
+
 namespace {
 
 // Runs each test in a fresh working directory of its own.
@@ -144,3 +146,5 @@ TEST_F(DiagnosticStream, OpensAtItsFirstLineAndMovesALargeLogAside) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -2,6 +2,8 @@
 
 #include "output/xml_text.h"
 
+namespace velotrix {
+
 std::string xml_channel_record(std::string_view name, std::string_view value,
                                std::string_view unit) {
   std::string record = "\n<Result><Channel>";
@@ -63,3 +65,5 @@ std::string short_unit(std::string_view unit) {
   if (unit == "TimeResponse") return "mSec";
   return std::string(unit);
 }
+
+}  // namespace velotrix

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 // The XML record: name, the unit when there is one, and the value, escaped.
 std::string xml_channel_record(std::string_view name, std::string_view value,
                                std::string_view unit);
@@ -24,5 +26,7 @@ std::string statistic_key(std::string_view key);
 
 // "#" for no unit, "%" for "PerCent", "mSec" for "TimeResponse", else the unit.
 std::string short_unit(std::string_view unit);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_OUTPUT_CHANNEL_H_

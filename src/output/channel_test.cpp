@@ -4,6 +4,8 @@
 
 #include "output/document.h"
 
+namespace velotrix {
+
 namespace {
 
 Document document_in(Dialect dialect, std::optional<int> selected_channel = std::nullopt) {
@@ -87,3 +89,5 @@ TEST(ShortUnit, KnowsTwoUnitsExactly) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

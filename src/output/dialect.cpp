@@ -4,6 +4,8 @@
 
 #include "platform/text.h"
 
+namespace velotrix {
+
 namespace {
 
 struct NamedDialect {
@@ -38,3 +40,5 @@ std::string_view dialect_name(Dialect dialect) {
 bool is_xml_dialect(Dialect dialect) {
   return dialect != Dialect::kBrackett && dialect != Dialect::kVestral;
 }
+
+}  // namespace velotrix

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+namespace velotrix {
+
 enum class Dialect { kExexml, kQuillon, kBrackett, kVestral, kPlinset };
 
 // The dialect named by `value` in any case; none when it names none.
@@ -17,5 +19,7 @@ std::string_view dialect_name(Dialect dialect);
 // EXEXML, Quillon and Plinset write the monitor's XML; Brackett and Vestral
 // write lines.
 bool is_xml_dialect(Dialect dialect);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_OUTPUT_DIALECT_H_

@@ -4,6 +4,8 @@
 
 #include "output/channel.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr unsigned kBrackettChannelLimit = 10;
@@ -82,3 +84,5 @@ void Document::write_channel(std::string_view key, std::string_view name, std::s
 std::string Document::take() {
   return std::exchange(text_, std::string());
 }
+
+}  // namespace velotrix

@@ -10,6 +10,8 @@
 #include "output/dialect.h"
 #include "output/xml_text.h"
 
+namespace velotrix {
+
 // How a run's documents are written: the dialect, and the channel number
 // after "CH=" when the parameters hold that keyword (a negative number
 // selects no channel).
@@ -52,5 +54,7 @@ class Document {
 
 // The error document for `message`: always the monitor's XML form.
 std::string error_document(std::string_view message);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_OUTPUT_DOCUMENT_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velotrix {
+
 namespace {
 
 struct DialectCase {
@@ -82,3 +84,5 @@ TEST(DialectNamed, AcceptsTheFiveNamesInAnyCase) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

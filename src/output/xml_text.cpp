@@ -2,6 +2,8 @@
 
 #include "platform/windows_1252.h"
 
+namespace velotrix {
+
 namespace {
 
 // Appends the UTF-8 form of `code`, a character from U+0080 to U+FFFF.
@@ -40,3 +42,5 @@ std::string xml_text(std::string_view text) {
   }
   return safe;
 }
+
+}  // namespace velotrix

@@ -8,10 +8,14 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 // A variable text made safe for an XML document: "&", "<" and ">" as
 // entities, each control byte but TAB as "?", and each 8-bit byte as the
 // UTF-8 form of its Windows-1252 character. The five bytes Windows-1252
 // leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become "?".
 std::string xml_text(std::string_view text);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_OUTPUT_XML_TEXT_H_

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace velotrix {
+
 namespace {
 
 struct TextCase {
@@ -89,3 +91,5 @@ TEST(XmlText, MapsEachByteFrom0xA0To0xFF) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

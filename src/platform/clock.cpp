@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace velotrix {
+
 namespace {
 
 std::tm local_at(std::time_t at) {
@@ -40,3 +42,5 @@ std::string local_time_hms_in(std::chrono::milliseconds from_now) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(from_now).count();
   return hms(local_at(std::time(nullptr) + static_cast<std::time_t>(seconds)));
 }
+
+}  // namespace velotrix

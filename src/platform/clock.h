@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 
+namespace velotrix {
+
 // The local time now as eight characters hh:mm:ss (24-hour clock).
 std::string local_time_hms();
 
@@ -14,5 +16,7 @@ std::string local_time_hms_in(std::chrono::milliseconds from_now);
 
 // The local date and time now as "yyyy-mm-dd hh:mm:ss".
 std::string local_date_time();
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_PLATFORM_CLOCK_H_

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+namespace velotrix {
+
 namespace {
 
 // What the deadline writes. Changed only under a hold, which keeps the
@@ -189,3 +191,5 @@ void end_process(int status) {
   std::fflush(stdout);
   std::exit(status);
 }
+
+}  // namespace velotrix

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <string_view>
 
+namespace velotrix {
+
 // Writes the text to standard output as it stands, whole: the deadline
 // never comes in the middle of a write.
 void write_stdout(std::string_view text);
@@ -43,5 +45,7 @@ void clear_deadline_output();
 // Flushes standard output and ends the process with `status`. Called by
 // main, and by the RFC library's error callback, which cannot return.
 [[noreturn]] void end_process(int status);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_PLATFORM_CONSOLE_H_

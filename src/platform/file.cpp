@@ -18,6 +18,8 @@
 
 #include "platform/text.h"
 
+namespace velotrix {
+
 std::string host_path(std::string_view windows_path) {
 #ifdef _WIN32
   return std::string(windows_path);
@@ -302,3 +304,5 @@ long long file_size(std::string_view windows_path) {
   return static_cast<long long>(st.st_size);
 #endif
 }
+
+}  // namespace velotrix

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 // The host's name for a Windows path (the identity on Windows).
 std::string host_path(std::string_view windows_path);
 
@@ -94,5 +96,7 @@ bool entry_present(std::string_view windows_path);
 
 // Size of a regular file in bytes, or -1 when there is none.
 long long file_size(std::string_view windows_path);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_PLATFORM_FILE_H_

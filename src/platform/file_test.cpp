@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace velotrix {
+
 namespace {
 
 #ifndef _WIN32
@@ -117,3 +119,5 @@ TEST(Files, ReplaceAtomicallyAndAppend) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace velotrix {
+
 namespace {
 
 #ifdef _WIN32
@@ -173,3 +175,5 @@ std::string system_library_directory() {
 }
 
 #endif
+
+}  // namespace velotrix

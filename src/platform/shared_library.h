@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace velotrix {
+
 // A loaded library, unloaded when the value goes out of scope.
 class SharedLibrary {
  public:
@@ -44,5 +46,7 @@ std::string executable_directory();
 // system directory (for a 32-bit program on 64-bit Windows the 32-bit one).
 // Empty elsewhere: there a bare name goes through the system's library path.
 std::string system_library_directory();
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_PLATFORM_SHARED_LIBRARY_H_

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+namespace velotrix {
+
 class Status {
  public:
   static Status Ok() { return Status(); }
@@ -23,5 +25,7 @@ class Status {
   bool failed_ = false;
   std::string message_;
 };
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_PLATFORM_STATUS_H_

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+namespace velotrix {
+
 namespace {
 
 char upper_char(char c) {
@@ -51,3 +53,5 @@ std::string colons_to_blanks(std::string_view text) {
   }
   return blanked;
 }
+
+}  // namespace velotrix

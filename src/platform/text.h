@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 // The text with the letters a to z in upper case; other bytes unchanged.
 std::string upper_ascii(std::string_view text);
 
@@ -19,5 +21,7 @@ int decimal_value(std::string_view text);
 
 // Every ':' of the text as a blank.
 std::string colons_to_blanks(std::string_view text);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_PLATFORM_TEXT_H_

@@ -1,5 +1,7 @@
 #include "platform/windows_1252.h"
 
+namespace velotrix {
+
 namespace {
 
 // The characters of 0x80 to 0x9F; 0 for the bytes the code page leaves
@@ -57,3 +59,5 @@ std::string windows_1252_from_utf16(std::u16string_view text) {
   for (const char16_t unit : text) converted += windows_1252_byte(unit);
   return converted;
 }
+
+}  // namespace velotrix

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 // False for the five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D), true for the others.
 bool windows_1252_defines(unsigned char byte);
@@ -26,5 +28,7 @@ std::u16string utf16_from_windows_1252(std::string_view text);
 // Each UTF-16 unit as its byte, so the text keeps its length: a character
 // the code page lacks is '?', and each half of a surrogate pair too.
 std::string windows_1252_from_utf16(std::u16string_view text);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_PLATFORM_WINDOWS_1252_H_

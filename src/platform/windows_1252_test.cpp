@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace velotrix {
+
 namespace {
 
 TEST(Windows1252, EveryByteGoesThereAndBack) {
@@ -57,3 +59,5 @@ TEST(Windows1252, TextsKeepOneUnitPerByte) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace velotrix {
+
 namespace {
 
 unsigned name_length(const char* name) {
@@ -52,3 +54,5 @@ CallOutcome call_function_module(RfcLibrary* library, RfcHandle handle, TraceLog
   }
   return outcome;
 }
+
+}  // namespace velotrix

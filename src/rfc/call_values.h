@@ -12,6 +12,8 @@
 #include "diag/trace_report.h"
 #include "rfc/rfc_library.h"
 
+namespace velotrix {
+
 // `value` filled up with blanks to `width` characters, or cut to `width`.
 std::string blank_filled(std::string_view value, std::size_t width);
 
@@ -48,5 +50,7 @@ struct CallOutcome {
 CallOutcome call_function_module(RfcLibrary* library, RfcHandle handle, TraceLog* log,
                                  const char* function, const RfcParameter* exporting,
                                  const RfcParameter* importing, const RfcTable* tables);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_RFC_CALL_VALUES_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velotrix {
+
 namespace {
 
 TEST(BlankFilled, FillsOrCutsToTheWidth) {
@@ -29,3 +31,5 @@ TEST(CharParameter, SendsTheWholeBuffer) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -8,6 +8,8 @@
 #include "platform/text.h"
 #include "rfc/call_values.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::size_t kUserWidth = 12;
@@ -145,3 +147,5 @@ Connection open_rfc_connection(RfcLibrary* library, const SystemProfile& profile
   log->line(static_cast<long>(handle), "RfcOpenEx called", "");
   return Connection(library, handle);
 }
+
+}  // namespace velotrix

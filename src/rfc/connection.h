@@ -9,6 +9,8 @@
 #include "diag/trace_report.h"
 #include "rfc/rfc_library.h"
 
+namespace velotrix {
+
 // An open connection, or none (handle 0).
 class Connection {
  public:
@@ -45,5 +47,7 @@ struct CarriedSystemNumber {
 Connection open_rfc_connection(RfcLibrary* library, const SystemProfile& profile,
                                const Parameters& parameters, CarriedSystemNumber* system_number,
                                TraceLog* log);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_RFC_CONNECTION_H_

@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "rfc/rfc_library.h"
 
+namespace velotrix {
+
 namespace {
 
 // The library's callback takes no argument of ours, so the handler finds
@@ -63,3 +65,5 @@ void rfc_error_handler(const char* operation) {
   write_stdout("* Error at EoXput-File...\n");
   end_process(1);
 }
+
+}  // namespace velotrix

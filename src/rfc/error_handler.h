@@ -8,6 +8,8 @@
 #include "diag/trace_report.h"
 #include "rfc/rfc_library.h"
 
+namespace velotrix {
+
 // Gives the handler to the library (RfcEnvironment). The handler reads the
 // last error of `library` and closes its connections; `log` receives the
 // handler's last line when its stream is open. Both must outlive every
@@ -15,5 +17,7 @@
 void install_error_handler(RfcLibrary* library, TraceLog* log);
 
 [[noreturn]] void rfc_error_handler(const char* operation);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_RFC_ERROR_HANDLER_H_

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace velotrix {
+
 // A connection handle: 1, 2, 3, ... in the order of opening; 0 is none.
 using RfcHandle = unsigned;
 
@@ -145,5 +147,7 @@ class RfcLibrary {
   virtual void* ItGetLine(ItHandle table, unsigned row_number) = 0;
   virtual int ItDelete(ItHandle table) = 0;
 };
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_RFC_RFC_LIBRARY_H_

@@ -2,6 +2,8 @@
 
 #include "rfc/error_handler.h"
 
+namespace velotrix {
+
 void install_structure_once(RfcLibrary* library, const char* name,
                             std::span<const RfcStructureElement> elements,
                             RfcTypeHandle* type_handle) {
@@ -11,3 +13,5 @@ void install_structure_once(RfcLibrary* library, const char* name,
     rfc_error_handler("RfcInstallStructure");
   }
 }
+
+}  // namespace velotrix

@@ -10,6 +10,8 @@
 
 #include "rfc/rfc_library.h"
 
+namespace velotrix {
+
 // The bytes of a row: the sum of the elements' lengths.
 constexpr unsigned row_length(std::span<const RfcStructureElement> elements) {
   unsigned length = 0;
@@ -38,5 +40,7 @@ constexpr RowField row_field(std::span<const RfcStructureElement> elements, std:
 void install_structure_once(RfcLibrary* library, const char* name,
                             std::span<const RfcStructureElement> elements,
                             RfcTypeHandle* type_handle);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_RFC_STRUCTURE_H_

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+namespace velotrix {
+
 std::optional<int> timeout_seconds_of(std::string_view value) {
   constexpr std::size_t kMostDigits = 3;
   if (value.empty() || value.size() > kMostDigits) return std::nullopt;
@@ -62,3 +64,5 @@ Status parse_command_line(int argc, char** argv, CommandLine* command_line) {
   }
   return Status::Ok();
 }
+
+}  // namespace velotrix

@@ -11,6 +11,8 @@
 #include "config/parameters.h"
 #include "platform/status.h"
 
+namespace velotrix {
+
 inline constexpr std::string_view kProgramName = "Velotrix";
 inline constexpr std::string_view kVersionText = "Vers 4.3 / 29.08.22";
 
@@ -46,5 +48,7 @@ std::optional<int> timeout_seconds_of(std::string_view value);
 
 // "* Velotrix SAP Vers 4.3 / 29.08.22 hh:mm:ss".
 std::string start_line(std::string_view time_hms);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_RUN_COMMAND_LINE_H_

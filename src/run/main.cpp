@@ -18,6 +18,7 @@
 #include "run/process_lifetime.h"
 #include "run/single_run.h"
 
+namespace velotrix {
 namespace {
 
 // The error document of a step that failed before any system was visited.
@@ -84,8 +85,9 @@ int run(int argc, char** argv, SteadyTime started) {
 }
 
 }  // namespace
+}  // namespace velotrix
 
 int main(int argc, char** argv) {
-  const SteadyTime started = std::chrono::steady_clock::now();
-  end_process(run(argc, argv, started));
+  const velotrix::SteadyTime started = std::chrono::steady_clock::now();
+  velotrix::end_process(velotrix::run(argc, argv, started));
 }

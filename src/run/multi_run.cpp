@@ -14,6 +14,8 @@
 #include "xmi/session.h"
 #include "xmi/versions.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::size_t kExtensionLength = 4;
@@ -187,3 +189,5 @@ int run_multi_system(const CommandLine& command_line, const Parameters& paramete
   report.write_summary();
   return stdout_intact() ? kResultStatus : kErrorStatus;
 }
+
+}  // namespace velotrix

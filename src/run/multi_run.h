@@ -14,6 +14,8 @@
 #include "run/process_lifetime.h"
 #include "usage/usage_report.h"
 
+namespace velotrix {
+
 // The group's document as the run writes it: the header first, a channel
 // per processed system, the summary last. After each change it leaves with
 // the deadline the summary the deadline writes: the system being visited
@@ -57,5 +59,7 @@ class GroupReport {
 int run_multi_system(const CommandLine& command_line, const Parameters& parameters,
                      const SensorLocation& location, const ServerGroup& group,
                      ProcessLifetime* lifetime, SteadyTime deadline);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_RUN_MULTI_RUN_H_

@@ -14,6 +14,8 @@
 #include "usage/wp_list.h"
 #include "xmi/versions.h"
 
+namespace velotrix {
+
 struct ProcessLifetime {
   ProcessLifetime(bool syslog, LoadedRfcLibrary library)
       : trace_log(syslog), rfc_library(std::move(library)) {}
@@ -32,5 +34,7 @@ struct ProcessLifetime {
   RfcTypeHandle sxmivers_type = 0;
   WpListTypes wp_list_types;
 };
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_RUN_PROCESS_LIFETIME_H_

@@ -12,6 +12,8 @@
 #include "xmi/session.h"
 #include "xmi/versions.h"
 
+namespace velotrix {
+
 namespace {
 
 void print_processing_and_executing_lines(const CommandLine& command_line,
@@ -91,3 +93,5 @@ int run_single_system(const CommandLine& command_line, std::string_view profile_
   if (parameters.verbose) print_status_line(end_line(local_time_hms()));
   return kResultStatus;
 }
+
+}  // namespace velotrix

@@ -10,6 +10,8 @@
 #include "run/command_line.h"
 #include "run/process_lifetime.h"
 
+namespace velotrix {
+
 // The document a single-system run writes when its deadline comes first.
 std::string deadline_document(std::string_view destination, int seconds);
 
@@ -19,5 +21,7 @@ std::string deadline_document(std::string_view destination, int seconds);
 // document or a document that could not be written whole.
 int run_single_system(const CommandLine& command_line, std::string_view profile_name,
                       const SystemProfile& profile, ProcessLifetime* lifetime);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_RUN_SINGLE_RUN_H_

@@ -4,6 +4,8 @@
 #include "platform/text.h"
 #include "run/command_line.h"
 
+namespace velotrix {
+
 void print_status_line(std::string_view line) {
   write_stdout(line);
   write_stdout("\n");
@@ -31,3 +33,5 @@ std::string shown_group_parameters(std::string_view text) {
 std::string end_line(std::string_view time_hms) {
   return "\n* " + std::string(time_hms) + " SAP " + std::string(kProgramName) + " now processed...";
 }
+
+}  // namespace velotrix

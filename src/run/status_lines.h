@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 // Writes the line to standard output followed by a line end.
 void print_status_line(std::string_view line);
 
@@ -22,5 +24,7 @@ void print_library_line(std::string_view description);
 
 // "\n* hh:mm:ss SAP Velotrix now processed...", the last line of a run.
 std::string end_line(std::string_view time_hms);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_RUN_STATUS_LINES_H_

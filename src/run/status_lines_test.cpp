@@ -4,6 +4,8 @@
 
 #include "run/command_line.h"
 
+namespace velotrix {
+
 namespace {
 
 TEST(ShownParameters, CutAtTheMarkersAndNamedWhenEmpty) {
@@ -62,3 +64,5 @@ TEST(StatusLines, StartAndEndLines) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -6,6 +6,8 @@
 #include "rfc/call_values.h"
 #include "rfc/error_handler.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::size_t kUserNameWidth = 16;
@@ -180,3 +182,5 @@ Status read_wp_usage(RfcLibrary* library, RfcHandle handle, TraceLog* log, WpLis
   if (library->ItDelete(wp_list) != 0) rfc_error_handler("ItDelete WP_LIST_NAMES");
   return read;
 }
+
+}  // namespace velotrix

@@ -18,6 +18,8 @@
 #include "usage/wp_list.h"
 #include "xmi/session.h"
 
+namespace velotrix {
+
 // The counts of one work-process class: client_busy <= busy <= total.
 struct WpClassCount {
   std::uint32_t total = 0;        // rows of the class
@@ -53,5 +55,7 @@ void compose_usage_document(const WpCounts& counts, const Parameters& parameters
 // when `item` names one of the seven channels; nothing otherwise.
 void write_item_channel(const WpCounts& counts, const Parameters& parameters, std::string_view item,
                         std::string_view label, Document* document);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_USAGE_USAGE_REPORT_H_

@@ -8,6 +8,8 @@
 #include "output/document.h"
 #include "usage/wp_list.h"
 
+namespace velotrix {
+
 namespace {
 
 // A WPLISTNMS row with the three fields the tally reads; the rest blanks.
@@ -242,3 +244,5 @@ TEST(UsageDocument, ItemChannelOfAMultiSystemRun) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

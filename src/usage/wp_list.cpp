@@ -1,5 +1,7 @@
 #include "usage/wp_list.h"
 
+namespace velotrix {
+
 static_assert(kWpListRowLength == 173 && kSrvListRowLength == 6);
 
 CallOutcome sxmi_xmb_wp_list_read(RfcLibrary* library, RfcHandle handle, TraceLog* log,
@@ -17,3 +19,5 @@ CallOutcome sxmi_xmb_wp_list_read(RfcLibrary* library, RfcHandle handle, TraceLo
   return call_function_module(library, handle, log, "SXMI_XMB_WP_LIST_READ", exporting, importing,
                               tables);
 }
+
+}  // namespace velotrix

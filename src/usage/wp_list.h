@@ -11,6 +11,8 @@
 #include "rfc/rfc_library.h"
 #include "rfc/structure.h"
 
+namespace velotrix {
+
 // The rows of SRV_LIST_NUMBERS: structure SRVLISTNUM.
 inline constexpr RfcStructureElement kSrvlistnum[] = {
     {"HOSTADR", kRfcTypeBytes, 4, 0, 0},
@@ -49,5 +51,7 @@ struct WpListTypes {
 CallOutcome sxmi_xmb_wp_list_read(RfcLibrary* library, RfcHandle handle, TraceLog* log,
                                   WpListTypes* types, std::string* user_name, std::string* rfc_dest,
                                   std::int32_t* entries, ItHandle server_list, ItHandle wp_list);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_USAGE_WP_LIST_H_

@@ -1,5 +1,7 @@
 #include "xmi/session.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::size_t kCompanyWidth = 16;
@@ -68,3 +70,5 @@ Status xmi_logoff(RfcLibrary* library, RfcHandle handle, TraceLog* log, const Xm
   std::string interface_value = blank_filled(session.interface_name, kInterfaceWidth);
   return session_status(sxmi_logoff(library, handle, log, &interface_value), session);
 }
+
+}  // namespace velotrix

@@ -12,6 +12,8 @@
 #include "rfc/call_values.h"
 #include "rfc/rfc_library.h"
 
+namespace velotrix {
+
 // What a session logs on with: the sub-interface XMB and the version the
 // version check recorded.
 struct XmiSession {
@@ -34,5 +36,7 @@ CallOutcome sxmi_logoff(RfcLibrary* library, RfcHandle handle, TraceLog* log,
 Status xmi_logon(RfcLibrary* library, RfcHandle handle, TraceLog* log, const SystemProfile& profile,
                  const XmiSession& session);
 Status xmi_logoff(RfcLibrary* library, RfcHandle handle, TraceLog* log, const XmiSession& session);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_XMI_SESSION_H_

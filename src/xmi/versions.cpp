@@ -2,6 +2,8 @@
 
 #include "rfc/error_handler.h"
 
+namespace velotrix {
+
 namespace {
 
 constexpr RowField kInterfaceField = row_field(kSxmivers, "INTERFACE");
@@ -69,3 +71,5 @@ Status xmi_versions_check(RfcLibrary* library, RfcHandle handle, TraceLog* log,
   if (library->ItDelete(versions) != 0) rfc_error_handler("ItDelete VERSIONS");
   return checked;
 }
+
+}  // namespace velotrix

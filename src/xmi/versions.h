@@ -12,6 +12,8 @@
 #include "rfc/rfc_library.h"
 #include "rfc/structure.h"
 
+namespace velotrix {
+
 // The XMB version recorded before any version check: three blanks.
 inline constexpr std::string_view kNoXmbVersion = "   ";
 
@@ -38,5 +40,7 @@ Status xmi_versions_check(RfcLibrary* library, RfcHandle handle, TraceLog* log,
 // a blank and its version contain "XMB", then the first three characters of
 // the version of the last such row.
 std::string xmb_version_of_row(std::string_view row, const std::string& current);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_XMI_VERSIONS_H_

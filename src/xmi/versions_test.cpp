@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace velotrix {
+
 namespace {
 
 TEST(XmbVersionOfRow, TakesTheFirstThreeCharactersOfAnXmbRowsVersion) {
@@ -29,3 +31,5 @@ TEST(XmbVersionOfRow, TakesTheFirstThreeCharactersOfAnXmbRowsVersion) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

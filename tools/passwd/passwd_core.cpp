@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace velotrix {
+
 namespace {
 
 constexpr std::size_t kLabelWidth = 12;
@@ -241,3 +243,5 @@ bool new_random_key(const RandomBytes& random, PasswordKey* key) {
   *key = made;
   return true;
 }
+
+}  // namespace velotrix

@@ -12,6 +12,8 @@
 
 #include "config/scramble.h"
 
+namespace velotrix {
+
 inline constexpr std::string_view kPasswordLabel = "Password...:";
 
 enum class PasswdAction { kScramble, kCheck, kNewKeyFile, kHelp };
@@ -71,5 +73,7 @@ CheckVerdict check_scrambled_text(std::string_view text, const PasswordKey& key)
 
 // A new random key: 32 bytes, each in 1..31.
 bool new_random_key(const RandomBytes& random, PasswordKey* key);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_TOOLS_PASSWD_PASSWD_CORE_H_

@@ -10,6 +10,8 @@
 #include "config/scramble.h"
 #include "tools/passwd/passwd_system.h"
 
+namespace velotrix {
+
 namespace {
 
 // A repeatable random source for the tests.
@@ -258,3 +260,5 @@ TEST(ParsePasswdArgs, ActionsAndUsageErrors) {
 }
 
 }  // namespace
+
+}  // namespace velotrix

@@ -9,6 +9,7 @@
 #include "tools/passwd/passwd_core.h"
 #include "tools/passwd/passwd_system.h"
 
+namespace velotrix {
 namespace {
 
 constexpr int kValid = 0;
@@ -92,9 +93,8 @@ int scramble(const PasswordKey& key) {
   return kValid;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool's work, in the sensor's namespace like the code it uses.
+int run(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   PasswdOptions options;
   std::string error;
@@ -115,4 +115,11 @@ int main(int argc, char** argv) {
   int status = kUsageError;
   if (!load_key(options.key_file, &key, &status)) return status;
   return options.action == PasswdAction::kCheck ? check_text(key) : scramble(key);
+}
+
+}  // namespace
+}  // namespace velotrix
+
+int main(int argc, char** argv) {
+  return velotrix::run(argc, argv);
 }

@@ -22,6 +22,8 @@
 #include <unistd.h>
 #endif
 
+namespace velotrix {
+
 bool system_random_bytes(unsigned char* buffer, std::size_t size) {
 #ifdef _WIN32
   return BCRYPT_SUCCESS(
@@ -148,3 +150,5 @@ NewFile create_new_file(std::string_view path, std::string_view content) {
   std::remove(host.c_str());
   return NewFile::kFailed;
 }
+
+}  // namespace velotrix

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace velotrix {
+
 // getrandom() on Linux, BCryptGenRandom() on Windows.
 bool system_random_bytes(unsigned char* buffer, std::size_t size);
 
@@ -27,5 +29,7 @@ enum class NewFile { kCreated, kExists, kFailed };
 // `content`, readable by its owner only where the system allows; never
 // replaces an existing file or directory.
 NewFile create_new_file(std::string_view path, std::string_view content);
+
+}  // namespace velotrix
 
 #endif  // VELOTRIX_TOOLS_PASSWD_PASSWD_SYSTEM_H_
