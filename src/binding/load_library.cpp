@@ -74,12 +74,6 @@ std::unique_ptr<RfcLibrary> bind(const Candidate& candidate, SharedLibrary libra
 
 }  // namespace
 
-std::optional<RfcLibraryKind> rfc_library_kind(std::string_view value) {
-  if (same_ignoring_case(value, "NW")) return RfcLibraryKind::kNetWeaver;
-  if (same_ignoring_case(value, "CLASSIC")) return RfcLibraryKind::kClassic;
-  return std::nullopt;
-}
-
 Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded) {
   const std::string program_directory = executable_directory();
   const std::string system_directory = system_library_directory();

@@ -8,17 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "config/rfc_library_kind.h"
 #include "platform/status.h"
-#include "rfc/rfc_library.h"
+#include "seam/rfc_library.h"
 
 namespace velotrix {
-
-// Either library, the NetWeaver one first; or only the one named.
-enum class RfcLibraryKind { kAny, kNetWeaver, kClassic };
-
-// The kind a value of RFCLIB= names: "NW" or "CLASSIC", in any case; none
-// for any other value.
-std::optional<RfcLibraryKind> rfc_library_kind(std::string_view value);
 
 struct LoadedRfcLibrary {
   std::unique_ptr<RfcLibrary> library;

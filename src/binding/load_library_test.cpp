@@ -10,26 +10,6 @@ namespace velotrix {
 
 namespace {
 
-TEST(RfcLibraryKind, NamesTwoKindsInAnyCase) {
-  struct Case {
-    const char* value;
-    std::optional<RfcLibraryKind> kind;
-  };
-  const Case cases[] = {
-      {"NW", RfcLibraryKind::kNetWeaver},
-      {"nw", RfcLibraryKind::kNetWeaver},
-      {"CLASSIC", RfcLibraryKind::kClassic},
-      {"Classic", RfcLibraryKind::kClassic},
-      {"", std::nullopt},
-      {"NW2", std::nullopt},
-      {" NW", std::nullopt},
-      {"CLASSIC ", std::nullopt},
-      {"ANY", std::nullopt},
-      {"N", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(rfc_library_kind(c.value), c.kind) << c.value;
-}
-
 // The test program lies in the build's bin directory, beside both stand-ins:
 // each binding finds every function it calls in the stand-in of its kind.
 TEST(LoadRfcLibrary, BindsEachStandInBesideTheProgram) {

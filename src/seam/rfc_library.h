@@ -85,7 +85,12 @@ struct CallTable {
   std::vector<RowField> fields;
   std::vector<std::string> rows;
 
-  std::size_t row_length() const;
+  // The bytes of one row: the fields' lengths added up.
+  std::size_t row_length() const {
+    std::size_t length = 0;
+    for (const RowField& field : fields) length += field.length;
+    return length;
+  }
 };
 
 // One call of a remote function module.
@@ -111,9 +116,11 @@ struct CallOutcome {
   bool ok() const { return result == CallResult::kOk && aborted_in.empty(); }
 };
 
-// Told as a call gets through its two steps: the call went to the partner,
-// and its answer was received. A library that ends the run from inside a
-// call has then told what came before.
+// Told as a call gets through its two steps: sent() once the sending step
+// is over (whether or not the partner accepted the call), received() once
+// the answer's step is over; a call that fails in its sending step is not
+// received. A step that ends the run (a broken connection) is not told, so
+// that what was told is what a run that ends there has done.
 class CallProgress {
  public:
   virtual ~CallProgress() = default;
@@ -134,11 +141,10 @@ class RfcConnection {
   virtual CallOutcome call(FunctionCall& call, CallProgress& progress) = 0;
 };
 
-// An open that succeeded, or its reason.
+// An open that succeeded, or why it failed.
 struct OpenOutcome {
   std::unique_ptr<RfcConnection> connection;  // null when the open failed
   std::string reason;
-  LastError last_error;
 };
 
 // The run's last resort: called with the operation and the library's last
