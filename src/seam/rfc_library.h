@@ -76,9 +76,9 @@ struct CallValue {
   std::int32_t integer = 0;
 };
 
-// One table parameter: its row structure described by its fields, the rows
-// it sends, and the rows that came back. A row holds its fields one after
-// the other, each at its length.
+// One table parameter: its row structure described by its fields, and the
+// rows that came back. Tables are sent empty. A row holds its fields one
+// after the other, each at its length, blank-filled.
 struct CallTable {
   std::string name;       // the table parameter, such as "VERSIONS"
   std::string structure;  // the dictionary's row structure, such as "SXMIVERS"
