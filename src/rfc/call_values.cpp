@@ -1,16 +1,8 @@
 #include "rfc/call_values.h"
 
-#include <cstring>
+#include <utility>
 
 namespace velotrix {
-
-namespace {
-
-unsigned name_length(const char* name) {
-  return static_cast<unsigned>(std::strlen(name));
-}
-
-}  // namespace
 
 std::string blank_filled(std::string_view value, std::size_t width) {
   std::string filled(value.substr(0, width));
@@ -24,35 +16,65 @@ std::string blank_padded(std::string_view value, std::size_t width) {
   return padded;
 }
 
-RfcParameter char_parameter(const char* name, std::string* buffer) {
-  return {name, name_length(name), kRfcTypeChar, static_cast<unsigned>(buffer->size()),
-          buffer->data()};
+CallValue char_value(std::string_view name, std::string text) {
+  CallValue value;
+  value.name = name;
+  value.type = ValueType::kChar;
+  value.text = std::move(text);
+  return value;
 }
 
-RfcParameter integer_parameter(const char* name, std::int32_t* value) {
-  return {name, name_length(name), kRfcTypeInteger, sizeof *value, value};
+CallValue integer_value(std::string_view name) {
+  CallValue value;
+  value.name = name;
+  value.type = ValueType::kInteger;
+  return value;
 }
 
-RfcTable table_entry(const char* name, RfcTypeHandle row_type, ItHandle table) {
-  return {name, name_length(name), row_type, table};
+CallTable call_table(std::string_view name, std::string_view structure,
+                     std::initializer_list<RowField> fields) {
+  CallTable table;
+  table.name = name;
+  table.structure = structure;
+  table.fields = fields;
+  return table;
 }
 
-CallOutcome call_function_module(RfcLibrary* library, RfcHandle handle, TraceLog* log,
-                                 const char* function, const RfcParameter* exporting,
-                                 const RfcParameter* importing, const RfcTable* tables) {
-  CallOutcome outcome;
-  outcome.call_code = library->RfcCall(handle, function, exporting, tables);
-  log->line(static_cast<long>(handle), "RfcCall called", "");
-  if (outcome.call_code != kRfcOk) return outcome;
-
-  char* raised = nullptr;
-  outcome.receive_code = library->RfcReceive(handle, importing, tables, &raised);
-  log->line(static_cast<long>(handle), "RfcReceive called", "");
-  if ((outcome.receive_code == kRfcException || outcome.receive_code == kRfcSystemException) &&
-      raised != nullptr) {
-    outcome.exception = raised;
+FieldSpan field_span(const CallTable& table, std::string_view name) {
+  std::size_t offset = 0;
+  for (const RowField& field : table.fields) {
+    if (field.name == name) return {offset, field.length};
+    offset += field.length;
   }
-  return outcome;
+  return {offset, 0};
+}
+
+std::string_view field_of(std::string_view row, FieldSpan field) {
+  if (field.offset >= row.size()) return {};
+  return row.substr(field.offset, field.length);
+}
+
+const CallValue* importing_value(const FunctionCall& call, std::string_view name) {
+  for (const CallValue& value : call.importing) {
+    if (value.name == name) return &value;
+  }
+  return nullptr;
+}
+
+Status call_failure(const CallOutcome& outcome, const StepWording& wording) {
+  switch (outcome.result) {
+    case CallResult::kOk:
+      return Status::Ok();
+    case CallResult::kFailure:
+      return wording.failure;
+    case CallResult::kException:
+      return Status::Error(wording.exception_lead + outcome.exception);
+    case CallResult::kSystemException:
+      return wording.system_exception;
+    case CallResult::kOther:
+      break;
+  }
+  return wording.other;
 }
 
 }  // namespace velotrix

@@ -1,16 +1,16 @@
-// Values exchanged with remote function modules: fixed-width character
-// values filled with blanks, the parameter and table list entries that point
-// at them, and one function module's call and answer.
+// The values of remote function module calls in the sensor's terms:
+// fixed-width character values filled with blanks, the values and tables of
+// a call, where a field lies in a row, and what a failed call's step says.
 #ifndef VELOTRIX_RFC_CALL_VALUES_H_
 #define VELOTRIX_RFC_CALL_VALUES_H_
 
 #include <cstddef>
-#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
-#include "diag/trace_report.h"
-#include "rfc/rfc_library.h"
+#include "platform/status.h"
+#include "seam/rfc_library.h"
 
 namespace velotrix {
 
@@ -20,36 +20,41 @@ std::string blank_filled(std::string_view value, std::size_t width);
 // `value` filled up with blanks to at least `width` characters; longer stays whole.
 std::string blank_padded(std::string_view value, std::size_t width);
 
-// A character parameter whose value is the whole of `buffer` (no NUL sent).
-RfcParameter char_parameter(const char* name, std::string* buffer);
+// A character value sent or received whole: its text is its width.
+CallValue char_value(std::string_view name, std::string text);
 
-// A four-byte integer parameter.
-RfcParameter integer_parameter(const char* name, std::int32_t* value);
+// A four-byte integer value.
+CallValue integer_value(std::string_view name);
 
-// The entry that ends a parameter list, and the one that ends a table list.
-inline constexpr RfcParameter kEndOfParameters = {nullptr, 0, 0, 0, nullptr};
-inline constexpr RfcTable kEndOfTables = {nullptr, 0, 0, nullptr};
+// A table parameter with rows of the structure's fields.
+CallTable call_table(std::string_view name, std::string_view structure,
+                     std::initializer_list<RowField> fields);
 
-// A table list entry for `table` with rows of `row_type`.
-RfcTable table_entry(const char* name, RfcTypeHandle row_type, ItHandle table);
-
-// What one function module's call gave: the code of RfcCall, the code of
-// RfcReceive (called only after a call that gave 0), and the exception's
-// name on codes 2 and 3.
-struct CallOutcome {
-  int call_code = kRfcOk;
-  int receive_code = -1;  // -1: not received
-  std::string exception;
-
-  // The library's code for the whole call.
-  int code() const { return call_code != kRfcOk ? call_code : receive_code; }
+// Where a field lies in a row of the table.
+struct FieldSpan {
+  std::size_t offset = 0;
+  std::size_t length = 0;
 };
 
-// One remote function module: RfcCall, then (only after 0) RfcReceive with
-// the same table list, each followed by its diagnostic line.
-CallOutcome call_function_module(RfcLibrary* library, RfcHandle handle, TraceLog* log,
-                                 const char* function, const RfcParameter* exporting,
-                                 const RfcParameter* importing, const RfcTable* tables);
+// The field `name` of the table's rows; {row length, 0} when there is none.
+FieldSpan field_span(const CallTable& table, std::string_view name);
+
+// The field's bytes in `row`; shorter (or empty) when the row ends before it.
+std::string_view field_of(std::string_view row, FieldSpan field);
+
+// The importing value `name` of the call; null when the call has none.
+const CallValue* importing_value(const FunctionCall& call, std::string_view name);
+
+// What a step says when its call failed, one text per class of outcome.
+struct StepWording {
+  Status failure;              // the library failed the call
+  std::string exception_lead;  // followed by the exception's name
+  Status system_exception;
+  Status other;
+};
+
+// The failure of a call that did not go through, in the step's words.
+Status call_failure(const CallOutcome& outcome, const StepWording& wording);
 
 }  // namespace velotrix
 

@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "rfc/call_values.h"
+#include "rfc/error_handler.h"
 
 namespace velotrix {
 
@@ -17,75 +18,37 @@ constexpr std::size_t kPasswordWidth = 10;
 constexpr std::string_view kGatewayMode = "R/2";
 constexpr std::string_view kDestinationFilePrefix = "SapRfc.";
 constexpr std::string_view kLibraryDestinationFile = "SapRfc.ini";
+// The language a destination file's logon names.
+constexpr std::string_view kDestinationLanguage = "D";
 
-// The working copies of the profile's connection fields (the two external
-// names ride along unused) and the option records that point into them
-// while the connection is opened.
-struct OpenRequest {
-  SystemProfile copies;
-  ConnectionOptions connection_options{};
-  GatewayOptions gateway_options{};
-  ServerOptions server_options{};
+std::optional<std::string> given(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// The call's two steps, as diagnostic lines under the connection's number.
+class LoggedProgress : public CallProgress {
+ public:
+  LoggedProgress(TraceLog* log, unsigned number) : log_(log), number_(number) {}
+  void sent() override { log_->line(number_, "RfcCall called", ""); }
+  void received() override { log_->line(number_, "RfcReceive called", ""); }
+
+ private:
+  TraceLog* log_;
+  long number_;
 };
 
-const char* text_or_null(const std::string& text) {
-  return text.empty() ? nullptr : text.c_str();
-}
-
-SystemProfile working_copies(const SystemProfile& profile, const Parameters& parameters) {
-  SystemProfile copies = profile;
-  // ",HOST=" and ",NO=" only clear their copy: no value is taken from the
-  // parameters, so nobody who edits a sensor's parameters can direct a
-  // profile's password to a host of their choosing.
-  if (parameters.clear_host) copies.hostname.clear();
-  if (parameters.clear_sysnr) copies.sysnr.clear();
-
-  copies.user = blank_padded(copies.user, kUserWidth);
-  copies.password = blank_padded(copies.password, kPasswordWidth);
-  return copies;
-}
-
-void fill_connection_options(OpenRequest* request, CarriedSystemNumber* system_number) {
-  const SystemProfile& copies = request->copies;
-  ConnectionOptions& connection_options = request->connection_options;
-  GatewayOptions& gateway_options = request->gateway_options;
-  ServerOptions& server_options = request->server_options;
-  connection_options.destination = copies.destination.c_str();
-  connection_options.client = copies.client.c_str();
-  connection_options.user = copies.user.c_str();
-  connection_options.password = copies.password.c_str();
-  connection_options.language = copies.language.c_str();
-  connection_options.trace = 0;
-
-  if (copies.mode == kGatewayMode) {
-    gateway_options.gateway_host = text_or_null(copies.gwhost);
-    gateway_options.gateway_service = text_or_null(copies.gwservice);
-    connection_options.mode = kRfcModeGateway;
-    connection_options.details = &gateway_options;
-    return;
-  }
-  server_options.host_name = text_or_null(copies.hostname);
-  // An empty system number keeps the one of the last connection.
-  if (!copies.sysnr.empty()) system_number->value = decimal_value(copies.sysnr);
-  server_options.system_number = system_number->value;
-  server_options.gateway_host = text_or_null(copies.gwhost);
-  server_options.gateway_service = text_or_null(copies.gwservice);
-  connection_options.mode = kRfcModeServer;
-  connection_options.details = &server_options;
-}
-
-// The connect string naming the destination of SapRfc.ini, from the
-// profile's own fields (neither padded nor overridden).
-std::string connect_string(const SystemProfile& profile) {
-  std::string text = "CLIENT=";
-  text += profile.client;
-  text += " USER=";
-  text += profile.user;
-  text += " PASSWD=";
-  text += profile.password;
-  text += " LANG=D DEST=";
-  text += profile.destination;
-  return text;
+// The request naming the destination of SapRfc.ini, with the profile's own
+// logon fields (neither padded nor cleared).
+OpenRequest destination_request(const SystemProfile& profile) {
+  OpenRequest request;
+  request.route = OpenRoute::kDestination;
+  request.destination = profile.destination;
+  request.client = profile.client;
+  request.user = profile.user;
+  request.password = profile.password;
+  request.language = kDestinationLanguage;
+  return request;
 }
 
 // Installs the destination file as SapRfc.ini, replacing that file at once
@@ -103,49 +66,75 @@ bool install_destination_file(InputFile* destination_file) {
   return replace_file_atomically(kLibraryDestinationFile, content);
 }
 
-}  // namespace
-
-Connection& Connection::operator=(Connection&& other) noexcept {
-  if (this != &other) {
-    close();
-    library_ = other.library_;
-    handle_ = other.handle_;
-    other.handle_ = 0;
-  }
-  return *this;
+Connection opened(RfcLibrary* library, const OpenRequest& request, std::string_view step,
+                  TraceLog* log) {
+  OpenOutcome outcome = library->open(request);
+  Connection connection(std::move(outcome.connection), log);
+  log->line(connection.number(), step, "");
+  return connection;
 }
 
-void Connection::close() {
-  if (handle_ == 0 || library_ == nullptr) return;
-  library_->RfcClose(handle_);
-  handle_ = 0;
+}  // namespace
+
+CallOutcome Connection::call(FunctionCall& call) {
+  if (connection_ == nullptr) {
+    CallOutcome closed;
+    closed.result = CallResult::kFailure;
+    closed.reason = "no open connection";
+    return closed;
+  }
+  LoggedProgress progress(log_, connection_->number());
+  CallOutcome outcome = connection_->call(call, progress);
+  if (!outcome.aborted_in.empty()) rfc_error_handler(outcome.aborted_in, outcome.last_error);
+  return outcome;
+}
+
+OpenRequest connection_request(const SystemProfile& profile, const OpenSwitches& switches,
+                               CarriedSystemNumber* system_number) {
+  SystemProfile copies = profile;
+  // ",HOST=" and ",NO=" only clear their copy: no value is taken from the
+  // parameters, so nobody who edits a sensor's parameters can direct a
+  // profile's password to a host of their choosing.
+  if (switches.clear_host) copies.hostname.clear();
+  if (switches.clear_sysnr) copies.sysnr.clear();
+
+  OpenRequest request;
+  request.destination = copies.destination;
+  request.client = copies.client;
+  request.user = blank_padded(copies.user, kUserWidth);
+  request.password = blank_padded(copies.password, kPasswordWidth);
+  request.language = copies.language;
+  request.gateway_host = given(copies.gwhost);
+  request.gateway_service = given(copies.gwservice);
+  if (copies.mode == kGatewayMode) {
+    request.route = OpenRoute::kGateway;
+    return request;
+  }
+  request.route = OpenRoute::kApplicationServer;
+  request.host_name = given(copies.hostname);
+  // An empty system number keeps the one of the last connection.
+  if (!copies.sysnr.empty()) system_number->value = decimal_value(copies.sysnr);
+  request.system_number = system_number->value;
+  return request;
 }
 
 Connection open_rfc_connection(RfcLibrary* library, const SystemProfile& profile,
-                               const Parameters& parameters, CarriedSystemNumber* system_number,
+                               const OpenSwitches& switches, CarriedSystemNumber* system_number,
                                TraceLog* log) {
-  OpenRequest request;
-  request.copies = working_copies(profile, parameters);
-  fill_connection_options(&request, system_number);
+  // The system number is carried on even when a destination file opens the connection.
+  const OpenRequest request = connection_request(profile, switches, system_number);
 
   InputFile destination_file;
   const std::string destination_path = std::string(kDestinationFilePrefix) + profile.destination;
   if (!open_input(destination_path, &destination_file)) {
-    const RfcHandle handle = library->RfcOpen(&request.connection_options);
-    log->line(static_cast<long>(handle), "RfcOpen called", "");
-    return Connection(library, handle);
+    return opened(library, request, "RfcOpen called", log);
   }
 
   // A line for a person at a console: the monitor takes any text before or
   // inside its document as a broken document.
-  if (parameters.verbose) write_stdout("* SapRfc.Ini.......: " + profile.destination + "<\n");
+  if (switches.verbose) write_stdout("* SapRfc.Ini.......: " + profile.destination + "<\n");
   if (!install_destination_file(&destination_file)) return Connection();
-
-  const std::string connect = connect_string(profile);
-  RfcErrorInfo error{};
-  const RfcHandle handle = library->RfcOpenEx(connect.c_str(), &error);
-  log->line(static_cast<long>(handle), "RfcOpenEx called", "");
-  return Connection(library, handle);
+  return opened(library, destination_request(profile), "RfcOpenEx called", log);
 }
 
 }  // namespace velotrix

@@ -1,51 +1,66 @@
 // The RFC connection described by a system profile: opened through the
-// connection options, or through a destination file "SapRfc.<destination>",
-// and closed when the value goes out of scope.
+// profile's connection fields, or through a destination file
+// "SapRfc.<destination>", and closed when the value goes out of scope. Its
+// calls write the diagnostic lines and end the run where the library says
+// it cannot go on.
 #ifndef VELOTRIX_RFC_CONNECTION_H_
 #define VELOTRIX_RFC_CONNECTION_H_
 
-#include "config/parameters.h"
+#include <memory>
+
 #include "config/system_profile.h"
 #include "diag/trace_report.h"
-#include "rfc/rfc_library.h"
+#include "seam/rfc_library.h"
 
 namespace velotrix {
 
-// An open connection, or none (handle 0).
+// An open connection, or none.
 class Connection {
  public:
   Connection() = default;
-  Connection(RfcLibrary* library, RfcHandle handle) : library_(library), handle_(handle) {}
-  ~Connection() { close(); }
-  Connection(Connection&& other) noexcept : library_(other.library_), handle_(other.handle_) {
-    other.handle_ = 0;
-  }
-  Connection& operator=(Connection&& other) noexcept;
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  Connection(std::unique_ptr<RfcConnection> connection, TraceLog* log)
+      : connection_(std::move(connection)), log_(log) {}
 
-  bool is_open() const { return handle_ != 0; }
-  RfcHandle handle() const { return handle_; }
-  void close();
+  bool is_open() const { return connection_ != nullptr; }
+  // 1, 2, 3, ... in the order of opening; 0 for none.
+  unsigned number() const { return connection_ != nullptr ? connection_->number() : 0; }
+
+  // Calls the function module, with the lines "RfcCall called" and
+  // "RfcReceive called" for its two steps. A connection that broke, or a
+  // table or structure the library could not handle, ends the run through
+  // the error handler. Calling on a closed connection fails the call.
+  CallOutcome call(FunctionCall& call);
+
+  void close() { connection_.reset(); }
 
  private:
-  RfcLibrary* library_ = nullptr;
-  RfcHandle handle_ = 0;
+  std::unique_ptr<RfcConnection> connection_;
+  TraceLog* log_ = nullptr;
 };
 
-// The connection options' system number: a profile with an empty system
-// number (or ",NO=") connects with the one of the last connection this
-// process opened, so it is carried from one system to the next.
+// The connection's system number: a profile with an empty system number (or
+// ",NO=") connects with the one of the last connection this process opened,
+// so it is carried from one system to the next.
 struct CarriedSystemNumber {
   int value = 0;
 };
 
-// Opens the connection of `profile`. ",HOST=" and ",NO=" in `parameters`
-// clear the host name or system number of the working copies; in verbose
-// mode a destination file is named on standard output. None when no
-// connection was opened.
+// What the open takes from the run's parameters.
+struct OpenSwitches {
+  bool clear_host = false;   // ",HOST=": the connection gets no host name
+  bool clear_sysnr = false;  // ",NO=": the connection keeps the last system number
+  bool verbose = false;      // a destination file is named on standard output
+};
+
+// The request that opens the connection of `profile` without a destination
+// file: the working copies of its fields (",HOST=" and ",NO=" clear theirs,
+// user and password blank-padded), the system number carried on.
+OpenRequest connection_request(const SystemProfile& profile, const OpenSwitches& switches,
+                               CarriedSystemNumber* system_number);
+
+// Opens the connection of `profile`; none when no connection was opened.
 Connection open_rfc_connection(RfcLibrary* library, const SystemProfile& profile,
-                               const Parameters& parameters, CarriedSystemNumber* system_number,
+                               const OpenSwitches& switches, CarriedSystemNumber* system_number,
                                TraceLog* log);
 
 }  // namespace velotrix

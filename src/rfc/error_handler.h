@@ -1,22 +1,25 @@
-// The last resort for library errors and failed table or structure
-// operations: the error block on standard output, then exit status 1. The
-// library calls the handler from inside its own code, so it cannot return;
-// the sensor's own calls of the handler take the same path.
+// The last resort of a run whose connection broke or whose library could not
+// handle a table or structure: the error block on standard output, then exit
+// status 1. The classic library calls the handler from inside its own code,
+// so it cannot return; the sensor's own calls take the same path.
 #ifndef VELOTRIX_RFC_ERROR_HANDLER_H_
 #define VELOTRIX_RFC_ERROR_HANDLER_H_
 
+#include <string_view>
+
 #include "diag/trace_report.h"
-#include "rfc/rfc_library.h"
+#include "seam/rfc_library.h"
 
 namespace velotrix {
 
-// Gives the handler to the library (RfcEnvironment). The handler reads the
-// last error of `library` and closes its connections; `log` receives the
-// handler's last line when its stream is open. Both must outlive every
-// library call.
+// Gives the handler to the library. The handler closes the library's
+// connections; `log` receives the handler's last line when its stream is
+// open. Both must outlive every library call.
 void install_error_handler(RfcLibrary* library, TraceLog* log);
 
-[[noreturn]] void rfc_error_handler(const char* operation);
+// The error block of `operation` with the library's last error, then the end
+// of the process.
+[[noreturn]] void rfc_error_handler(std::string_view operation, const LastError& error);
 
 }  // namespace velotrix
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "binding/load_library.h"
 #include "config/parameters.h"
+#include "config/rfc_library_kind.h"
 #include "platform/status.h"
 
 namespace velotrix {

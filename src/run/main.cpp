@@ -27,6 +27,14 @@ int fail(const Status& failed) {
   return kErrorStatus;
 }
 
+// A run whose library is loaded and whose deadline document is left: the
+// deadline is armed here, for both kinds of run, right before the first visit.
+template <typename Visits>
+int armed(SteadyTime deadline, Visits visits) {
+  arm_deadline(deadline);
+  return visits();
+}
+
 // A multi-system run: the group's document, by the deadline.
 int run_group(const CommandLine& command_line, SensorLocation* location, SteadyTime deadline) {
   const Parameters& command = command_line.parameters;
@@ -47,7 +55,10 @@ int run_group(const CommandLine& command_line, SensorLocation* location, SteadyT
     return fail(loaded);
   }
   ProcessLifetime lifetime(parameters.syslog, std::move(library));
-  return run_multi_system(command_line, parameters, *location, group, &lifetime, deadline);
+  GroupReport report(parameters, group.item, deadline, command_line.timeout_seconds);
+  return armed(deadline, [&] {
+    return run_multi_system(command_line, parameters, *location, group, &lifetime, &report);
+  });
 }
 
 // A single-system run: the system's document, by the deadline.
@@ -63,8 +74,9 @@ int run_system(const CommandLine& command_line, SensorLocation* location, Steady
   ProcessLifetime lifetime(command_line.parameters.syslog, std::move(library));
   set_deadline_output(deadline_document(read.profile.destination, command_line.timeout_seconds),
                       kErrorStatus);
-  arm_deadline(deadline);
-  return run_single_system(command_line, location->profile_name, read.profile, &lifetime);
+  return armed(deadline, [&] {
+    return run_single_system(command_line, location->profile_name, read.profile, &lifetime);
+  });
 }
 
 int run(int argc, char** argv, SteadyTime started) {

@@ -8,11 +8,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
-#include "rfc/connection.h"
 #include "rfc/error_handler.h"
 #include "run/status_lines.h"
-#include "xmi/session.h"
-#include "xmi/versions.h"
+#include "run/visit.h"
 
 namespace velotrix {
 
@@ -45,38 +43,11 @@ std::string label_for(ItemLabel label, const std::string& entry, const SystemPro
   return entry;
 }
 
-// One system's visit. Its remote steps run while every earlier one
-// succeeded; a faulty profile still opens and closes its connection.
-// True when the system was processed.
-bool visit(const std::string& entry, const ProfileRead& read, const Parameters& parameters,
-           const ServerGroup& group, ProcessLifetime* lifetime, GroupReport* report) {
-  const SystemProfile& profile = read.profile;
-  TraceLog* log = &lifetime->trace_log;
-  RfcLibrary* library = lifetime->rfc_library.library.get();
-  Connection connection =
-      open_rfc_connection(library, profile, parameters, &lifetime->system_number, log);
-  if (!read.fault.ok() || !connection.is_open()) return false;
-  const RfcHandle handle = connection.handle();
-
-  if (!xmi_versions_check(library, handle, log, &lifetime->sxmivers_type, &lifetime->xmb_version)
-           .ok()) {
-    return false;
-  }
-  const XmiSession session{"XMB", lifetime->xmb_version};
-  if (!xmi_logon(library, handle, log, profile, session).ok()) return false;
-  WpCounts counts{};
-  if (!read_wp_usage(library, handle, log, &lifetime->wp_list_types, profile, session, parameters,
-                     &counts)
-           .ok()) {
-    return false;
-  }
-  report->write_channel(counts, label_for(group.label, entry, profile));
-  return xmi_logoff(library, handle, log, session).ok();
-}
-
-void visit_system(const std::string& entry, const Parameters& parameters,
-                  const SensorLocation& location, const ServerGroup& group,
-                  ProcessLifetime* lifetime, GroupReport* report) {
+// One listed system: its profile read, its visit, its channel. A faulty
+// profile still opens and closes its connection.
+void visit_listed_system(const std::string& entry, const Parameters& parameters,
+                         const SensorLocation& location, const ServerGroup& group,
+                         ProcessLifetime* lifetime, GroupReport* report) {
   report->begin_visit();
   InputFile file;
   if (!open_input(location.sensor_dir + entry, &file)) {
@@ -93,7 +64,11 @@ void visit_system(const std::string& entry, const Parameters& parameters,
     system_text = "* " + local_time_hms() + " " + entry + ", " + profile.hostname + ", " +
                   profile.destination + ", " + profile.sysnr + ", " + profile.client;
   }
-  const bool processed = visit(entry, read, parameters, group, lifetime, report);
+  const std::string label = label_for(group.label, entry, profile);
+  const VisitResult visit =
+      visit_system(profile, !read.fault.ok(), parameters, lifetime,
+                   [&](const WpCounts& counts) { report->write_channel(counts, label); });
+  const bool processed = visit.end == VisitEnd::kProcessed;
   report->end_visit(processed ? GroupReport::Visit::kProcessed : GroupReport::Visit::kFailed);
   if (parameters.verbose) {
     write_stdout("\n" + system_text + " State=" + (processed ? "Processed" : "Rfc Failure") + "\n");
@@ -108,13 +83,22 @@ GroupReport::GroupReport(const Parameters& parameters, std::string item, SteadyT
       item_(std::move(item)),
       deadline_(deadline),
       seconds_(seconds),
-      document_(DocumentForm{parameters.dialect, parameters.selected_channel}) {}
+      document_(DocumentForm{parameters.dialect, parameters.selected_channel}) {
+  const StdoutHold hold;
+  leave_deadline_summary();
+}
 
 void GroupReport::write_header() {
   const StdoutHold hold;
-  document_.header();
-  write_stdout(document_.take() + "\n");
+  write_stdout(header_text());
+  header_written_ = true;
   leave_deadline_summary();
+}
+
+std::string GroupReport::header_text() const {
+  Document header = document_;
+  header.header();
+  return header.take() + "\n";
 }
 
 void GroupReport::begin_visit() {
@@ -126,7 +110,7 @@ void GroupReport::begin_visit() {
 
 void GroupReport::write_channel(const WpCounts& counts, std::string_view label) {
   const StdoutHold hold;
-  write_item_channel(counts, parameters_, item_, label, &document_);
+  write_item_channel(counts, usage_options(parameters_), item_, label, &document_);
   write_stdout(document_.take());
 }
 
@@ -155,7 +139,9 @@ std::string GroupReport::summary(bool at_deadline) const {
   closing.append_text(text);
   closing.text_close();
   closing.footer();
-  std::string written = closing.take() + "\n";
+  // Before the header went out, the deadline's document brings it along.
+  std::string written = header_written_ ? std::string() : header_text();
+  written += closing.take() + "\n";
   if (parameters_.verbose) {
     const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline_ - std::chrono::steady_clock::now());
@@ -170,23 +156,21 @@ void GroupReport::leave_deadline_summary() {
 
 int run_multi_system(const CommandLine& command_line, const Parameters& parameters,
                      const SensorLocation& location, const ServerGroup& group,
-                     ProcessLifetime* lifetime, SteadyTime deadline) {
+                     ProcessLifetime* lifetime, GroupReport* report) {
   if (parameters.verbose) {
     write_stdout(command_line.start_line + "\n* " + std::string(kProgramName) + " " +
                  shown_group_parameters(parameters.text) + " State=Executing\n");
     print_library_line(lifetime->rfc_library.description);
   }
   install_error_handler(lifetime->rfc_library.library.get(), &lifetime->trace_log);
-  GroupReport report(parameters, group.item, deadline, command_line.timeout_seconds);
-  report.write_header();
-  arm_deadline(deadline);
+  report->write_header();
 
   std::string listing = group.server_listing;
   while (!listing.empty()) {
     const std::string entry = take_entry(&listing);
-    visit_system(entry, parameters, location, group, lifetime, &report);
+    visit_listed_system(entry, parameters, location, group, lifetime, report);
   }
-  report.write_summary();
+  report->write_summary();
   return stdout_intact() ? kResultStatus : kErrorStatus;
 }
 

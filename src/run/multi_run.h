@@ -17,8 +17,9 @@
 namespace velotrix {
 
 // The group's document as the run writes it: the header first, a channel
-// per processed system, the summary last. After each change it leaves with
-// the deadline the summary the deadline writes: the system being visited
+// per processed system, the summary last. From its creation on, and after
+// each change, it leaves with the deadline the document the deadline
+// finishes: the header when it is not yet written, the system being visited
 // counted as failed, and " - Deadline of <n> s reached" added.
 class GroupReport {
  public:
@@ -37,6 +38,7 @@ class GroupReport {
   void write_summary();
 
  private:
+  std::string header_text() const;
   // The summary and what follows it, with the deadline's suffix when given.
   std::string summary(bool at_deadline) const;
   void leave_deadline_summary();
@@ -50,15 +52,16 @@ class GroupReport {
   unsigned processed_ = 0;
   unsigned failed_ = 0;
   bool visiting_ = false;
+  bool header_written_ = false;
 };
 
 // Visits every system of `group`, with `parameters` (the group's own for a
-// GLOBAL run), and writes the group's document, finished by the deadline if
-// the listing is not. Returns the exit status: 0, or 2 when the document
-// could not be written whole.
+// GLOBAL run), and writes the group's document into `report`, finished by
+// the deadline if the listing is not. Returns the exit status: 0, or 2 when
+// the document could not be written whole.
 int run_multi_system(const CommandLine& command_line, const Parameters& parameters,
                      const SensorLocation& location, const ServerGroup& group,
-                     ProcessLifetime* lifetime, SteadyTime deadline);
+                     ProcessLifetime* lifetime, GroupReport* report);
 
 }  // namespace velotrix
 

@@ -10,8 +10,6 @@
 #include "binding/load_library.h"
 #include "diag/trace_report.h"
 #include "rfc/connection.h"
-#include "rfc/rfc_library.h"
-#include "usage/wp_list.h"
 #include "xmi/versions.h"
 
 namespace velotrix {
@@ -30,9 +28,6 @@ struct ProcessLifetime {
   // A system whose version rows name no XMB logs on with the version an
   // earlier system recorded.
   std::string xmb_version{kNoXmbVersion};
-  // Row types the library installs once per process.
-  RfcTypeHandle sxmivers_type = 0;
-  WpListTypes wp_list_types;
 };
 
 }  // namespace velotrix

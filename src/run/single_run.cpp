@@ -5,12 +5,10 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
-#include "rfc/connection.h"
 #include "rfc/error_handler.h"
 #include "run/status_lines.h"
+#include "run/visit.h"
 #include "usage/usage_report.h"
-#include "xmi/session.h"
-#include "xmi/versions.h"
 
 namespace velotrix {
 
@@ -50,41 +48,30 @@ int run_single_system(const CommandLine& command_line, std::string_view profile_
                       const SystemProfile& profile, ProcessLifetime* lifetime) {
   const Parameters& parameters = command_line.parameters;
   TraceLog* log = &lifetime->trace_log;
-  RfcLibrary* library = lifetime->rfc_library.library.get();
   log->line(0, "program started", command_line.program_path);
-  install_error_handler(library, log);
+  install_error_handler(lifetime->rfc_library.library.get(), log);
   log->line(0, "RfcEnvironment called", "");
   if (parameters.verbose) {
     print_processing_and_executing_lines(command_line, profile_name, profile);
     print_library_line(lifetime->rfc_library.description);
   }
 
-  Connection connection =
-      open_rfc_connection(library, profile, parameters, &lifetime->system_number, log);
-  if (!connection.is_open()) {
-    write_document(error_document("Error 1011: RFC-Open for " + profile.destination + " failed !"));
-    return kErrorStatus;
-  }
-  const RfcHandle handle = connection.handle();
-
-  Status step =
-      xmi_versions_check(library, handle, log, &lifetime->sxmivers_type, &lifetime->xmb_version);
-  if (!step.ok()) return write_failure(step);
-
-  const XmiSession session{"XMB", lifetime->xmb_version};
-  step = xmi_logon(library, handle, log, profile, session);
-  if (!step.ok()) return write_failure(step);
-
-  WpCounts counts{};
-  step = read_wp_usage(library, handle, log, &lifetime->wp_list_types, profile, session, parameters,
-                       &counts);
-  if (!step.ok()) return write_failure(step);
   Document document(DocumentForm{parameters.dialect, parameters.selected_channel});
-  compose_usage_document(counts, parameters, profile.destination, &document);
-
-  step = xmi_logoff(library, handle, log, session);
-  connection.close();
-  if (!step.ok()) return write_failure(step);
+  const VisitResult visit =
+      visit_system(profile, false, parameters, lifetime, [&](const WpCounts& counts) {
+        compose_usage_document(counts, usage_options(parameters), profile.destination, &document);
+      });
+  switch (visit.end) {
+    case VisitEnd::kNotOpened:
+      write_document(
+          error_document("Error 1011: RFC-Open for " + profile.destination + " failed !"));
+      return kErrorStatus;
+    case VisitEnd::kStepFailed:
+    case VisitEnd::kProfileFault:
+      return write_failure(visit.failure);
+    case VisitEnd::kProcessed:
+      break;
+  }
 
   // The trace file is removed only once the monitor has the whole document.
   write_document(document.text());

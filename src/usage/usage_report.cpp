@@ -4,14 +4,11 @@
 
 #include "platform/text.h"
 #include "rfc/call_values.h"
-#include "rfc/error_handler.h"
 
 namespace velotrix {
 
 namespace {
 
-constexpr std::size_t kUserNameWidth = 16;
-constexpr std::size_t kRfcDestWidth = 32;
 constexpr std::size_t kOtherClass = kWpClasses - 1;
 
 struct WpClass {
@@ -31,31 +28,24 @@ constexpr std::array<WpClass, kWpClasses> kClasses = {{
     {"", ", Other=", "Usage Other", "Used Other"},
 }};
 
-// A field of a row; shorter (or empty) when the row ends before it.
-std::string_view field_of(std::string_view row, RowField field) {
-  if (field.offset >= row.size()) return {};
-  return row.substr(field.offset, field.length);
-}
-
 // busy x 100 / total, the remainder dropped; 0 when nothing is in use.
 std::uint64_t usage_percent(const WpClassCount& count) {
   if (count.busy == 0) return 0;
   return static_cast<std::uint64_t>(count.busy) * 100 / count.total;
 }
 
-// The value of a class's channel, by the parameters.
-std::string channel_value(const WpClassCount& count, const Parameters& parameters) {
-  if (parameters.percent) return std::to_string(usage_percent(count));
-  return std::to_string(parameters.client_given ? count.client_busy : count.busy);
+// The value of a class's channel, by the options.
+std::string channel_value(const WpClassCount& count, const UsageOptions& options) {
+  if (options.percent) return std::to_string(usage_percent(count));
+  return std::to_string(options.client ? count.client_busy : count.busy);
 }
 
-std::string_view channel_name(std::size_t class_index, const Parameters& parameters) {
-  return parameters.percent ? kClasses[class_index].usage_channel
-                            : kClasses[class_index].used_channel;
+std::string_view channel_name(std::size_t class_index, const UsageOptions& options) {
+  return options.percent ? kClasses[class_index].usage_channel : kClasses[class_index].used_channel;
 }
 
-std::string_view channel_unit(const Parameters& parameters) {
-  return parameters.percent ? "PerCent" : "";
+std::string_view channel_unit(const UsageOptions& options) {
+  return options.percent ? "PerCent" : "";
 }
 
 void append_percent_line(const WpCounts& counts, Document* document) {
@@ -68,45 +58,31 @@ void append_percent_line(const WpCounts& counts, Document* document) {
   }
 }
 
-void append_counts_line(const WpCounts& counts, const Parameters& parameters, Document* document) {
-  if (parameters.client_filter.empty()) {
+void append_counts_line(const WpCounts& counts, const UsageOptions& options, Document* document) {
+  if (!options.client || options.client->empty()) {
     document->append_fixed(") Work-Processes: ");
   } else {
     document->append_fixed(") Work-Procs Client[");
-    document->append_text(parameters.client_filter);
+    document->append_text(*options.client);
     document->append_fixed("]: ");
   }
   for (std::size_t i = 0; i < kWpClasses; ++i) {
     if (counts[i].total == 0) continue;
     std::string item(kClasses[i].lead_in);
-    if (parameters.client_given) item += std::to_string(counts[i].client_busy) + "/";
+    if (options.client) item += std::to_string(counts[i].client_busy) + "/";
     item += std::to_string(counts[i].busy) + "/" + std::to_string(counts[i].total);
     document->append_fixed(item);
   }
 }
 
-Status failure_of(const CallOutcome& outcome, const XmiSession& session) {
-  switch (outcome.code()) {
-    case kRfcFailure:
-      return Status::Error("RFC Failure raised...");
-    case kRfcException:
-      return Status::Error("Exception.: " + session.interface_name + " - " + outcome.exception);
-    case kRfcSystemException:
-      return Status::Error("System exception raised...");
-    default:
-      return Status::Error("Other Failure raised...");
-  }
-}
-
-WpCounts tally_wp_list(RfcLibrary* library, ItHandle wp_list, const Parameters& parameters) {
-  WpCounts counts{};
-  for (unsigned row_number = 1; row_number <= library->ItFill(wp_list); ++row_number) {
-    const void* row = library->ItGetLine(wp_list, row_number);
-    if (row == nullptr) rfc_error_handler("ItGetLine WP_LIST_NAMES");
-    tally_wp_row(std::string_view(static_cast<const char*>(row), kWpListRowLength),
-                 parameters.client_given, parameters.client_filter, &counts);
-  }
-  return counts;
+Status usage_failure(const CallOutcome& outcome, const XmiSession& session) {
+  const StepWording wording{
+      Status::Error("RFC Failure raised..."),
+      "Exception.: " + session.interface_name + " - ",
+      Status::Error("System exception raised..."),
+      Status::Error("Other Failure raised..."),
+  };
+  return call_failure(outcome, wording);
 }
 
 }  // namespace
@@ -119,9 +95,9 @@ std::size_t wp_class_of(std::string_view type) {
   return kOtherClass;
 }
 
-void tally_wp_row(std::string_view row, bool client_selected, std::string_view client,
+void tally_wp_row(std::string_view row, const std::optional<std::string>& client,
                   WpCounts* counts) {
-  const bool of_client = client_selected && field_of(row, kWpMandtField) == client;
+  const bool of_client = client && field_of(row, kWpMandtField) == *client;
   std::string_view user = field_of(row, kWpBnameField);
   while (!user.empty() && user.back() == ' ') user.remove_suffix(1);
 
@@ -132,55 +108,43 @@ void tally_wp_row(std::string_view row, bool client_selected, std::string_view c
   if (of_client) ++count.client_busy;
 }
 
-void compose_usage_document(const WpCounts& counts, const Parameters& parameters,
+void compose_usage_document(const WpCounts& counts, const UsageOptions& options,
                             std::string_view destination, Document* document) {
   document->header();
   document->text_open();
   document->append_fixed("(");
   document->append_text(destination);
-  if (parameters.percent) {
+  if (options.percent) {
     append_percent_line(counts, document);
   } else {
-    append_counts_line(counts, parameters, document);
+    append_counts_line(counts, options, document);
   }
   document->text_close();
   for (std::size_t i = 0; i < kWpClasses; ++i) {
-    document->write_channel("", channel_name(i, parameters), channel_value(counts[i], parameters),
-                            channel_unit(parameters));
+    document->write_channel("", channel_name(i, options), channel_value(counts[i], options),
+                            channel_unit(options));
   }
   document->footer();
 }
 
-void write_item_channel(const WpCounts& counts, const Parameters& parameters, std::string_view item,
+void write_item_channel(const WpCounts& counts, const UsageOptions& options, std::string_view item,
                         std::string_view label, Document* document) {
   for (std::size_t i = 0; i < kWpClasses; ++i) {
-    if (channel_name(i, parameters) != item) continue;
-    document->write_channel(label, label, channel_value(counts[i], parameters),
-                            channel_unit(parameters));
+    if (channel_name(i, options) != item) continue;
+    document->write_channel(label, label, channel_value(counts[i], options), channel_unit(options));
     return;
   }
 }
 
-Status read_wp_usage(RfcLibrary* library, RfcHandle handle, TraceLog* log, WpListTypes* types,
-                     const SystemProfile& profile, const XmiSession& session,
-                     const Parameters& parameters, WpCounts* counts) {
-  std::string user_name = blank_filled(profile.user, kUserNameWidth);
-  std::string rfc_dest(kRfcDestWidth, ' ');
-  std::int32_t entries = 0;
-
-  ItHandle server_list = library->ItCreate("SRV_LIST_NUMBERS", kSrvListRowLength, 0, 0);
-  if (server_list == nullptr) rfc_error_handler("ItCreate SRV_LIST_NUMBERS");
-  ItHandle wp_list = library->ItCreate("WP_LIST_NAMES", kWpListRowLength, 0, 0);
-  if (wp_list == nullptr) rfc_error_handler("ItCreate WP_LIST_NAMES");
-
-  const CallOutcome outcome = sxmi_xmb_wp_list_read(library, handle, log, types, &user_name,
-                                                    &rfc_dest, &entries, server_list, wp_list);
-  const Status read = outcome.code() == kRfcOk ? Status::Ok() : failure_of(outcome, session);
-  if (read.ok()) *counts = tally_wp_list(library, wp_list, parameters);
-
-  if (library->ItDelete(server_list) != 0) rfc_error_handler("ItDelete SRV_LIST_NUMBERS");
-  if (library->ItDelete(wp_list) != 0) rfc_error_handler("ItDelete WP_LIST_NAMES");
-  return read;
+Status read_wp_usage(Connection* connection, std::string_view user_name, const XmiSession& session,
+                     const std::optional<std::string>& client, WpCounts* counts) {
+  FunctionCall call = sxmi_xmb_wp_list_read(user_name);
+  const CallOutcome outcome = connection->call(call);
+  if (outcome.result != CallResult::kOk) return usage_failure(outcome, session);
+  WpCounts tally{};
+  for (const std::string& row : call.tables.back().rows) tally_wp_row(row, client, &tally);
+  *counts = tally;
+  return Status::Ok();
 }
 
 }  // namespace velotrix

@@ -7,14 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
-#include "config/parameters.h"
-#include "config/system_profile.h"
-#include "diag/trace_report.h"
 #include "output/document.h"
 #include "platform/status.h"
-#include "rfc/rfc_library.h"
+#include "rfc/connection.h"
 #include "usage/wp_list.h"
 #include "xmi/session.h"
 
@@ -27,6 +26,13 @@ struct WpClassCount {
   std::uint32_t client_busy = 0;  // rows counted in busy that belong to the selected client
 };
 
+// What a run reports of the tally: usage in percent ("PERCENT"), and the
+// counts of one client ("CLIENT=", up to three characters) beside them.
+struct UsageOptions {
+  bool percent = false;
+  std::optional<std::string> client;
+};
+
 // Dialog, Batch, Enqueue, Update, Update2, Spool, Other: always in this order.
 inline constexpr std::size_t kWpClasses = 7;
 using WpCounts = std::array<WpClassCount, kWpClasses>;
@@ -35,25 +41,22 @@ using WpCounts = std::array<WpClassCount, kWpClasses>;
 // it is none of the six codes.
 std::size_t wp_class_of(std::string_view type);
 
-// Counts one WPLISTNMS row. With `client_selected` ("CLIENT=" in the
-// parameters) a row in use belongs to the client when the three characters
-// of WP_MANDT equal `client`.
-void tally_wp_row(std::string_view row, bool client_selected, std::string_view client,
-                  WpCounts* counts);
+// Counts one WPLISTNMS row. With a client selected, a row in use belongs to
+// the client when the three characters of WP_MANDT equal it.
+void tally_wp_row(std::string_view row, const std::optional<std::string>& client, WpCounts* counts);
 
-// The usage step: reads the work-process list and tallies it by the
-// parameters' client. Success, or the failure text of the code.
-Status read_wp_usage(RfcLibrary* library, RfcHandle handle, TraceLog* log, WpListTypes* types,
-                     const SystemProfile& profile, const XmiSession& session,
-                     const Parameters& parameters, WpCounts* counts);
+// The usage step: reads the work-process list for `user_name` and tallies
+// it by the client. Success, or the failure text of the outcome.
+Status read_wp_usage(Connection* connection, std::string_view user_name, const XmiSession& session,
+                     const std::optional<std::string>& client, WpCounts* counts);
 
 // The single-system result: header, text line, the seven channels, footer.
-void compose_usage_document(const WpCounts& counts, const Parameters& parameters,
+void compose_usage_document(const WpCounts& counts, const UsageOptions& options,
                             std::string_view destination, Document* document);
 
 // The item channel of one system of a multi-system run under `label`,
 // when `item` names one of the seven channels; nothing otherwise.
-void write_item_channel(const WpCounts& counts, const Parameters& parameters, std::string_view item,
+void write_item_channel(const WpCounts& counts, const UsageOptions& options, std::string_view item,
                         std::string_view label, Document* document);
 
 }  // namespace velotrix

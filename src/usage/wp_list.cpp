@@ -2,22 +2,38 @@
 
 namespace velotrix {
 
-static_assert(kWpListRowLength == 173 && kSrvListRowLength == 6);
+namespace {
 
-CallOutcome sxmi_xmb_wp_list_read(RfcLibrary* library, RfcHandle handle, TraceLog* log,
-                                  WpListTypes* types, std::string* user_name, std::string* rfc_dest,
-                                  std::int32_t* entries, ItHandle server_list, ItHandle wp_list) {
-  install_structure_once(library, "SRVLISTNUM", kSrvlistnum, &types->srvlistnum);
-  install_structure_once(library, "WPLISTNMS", kWplistnms, &types->wplistnms);
+constexpr std::size_t kUserNameWidth = 16;
+constexpr std::size_t kRfcDestWidth = 32;
+constexpr std::size_t kHostAddressLength = 4;
+constexpr std::size_t kServerNumberLength = 2;
 
-  const RfcParameter exporting[] = {char_parameter("EXTERNAL_USER_NAME", user_name),
-                                    char_parameter("INTERN_RFC_DEST", rfc_dest), kEndOfParameters};
-  const RfcParameter importing[] = {integer_parameter("NUMBER_OF_ENTRIES", entries),
-                                    kEndOfParameters};
-  const RfcTable tables[] = {table_entry("SRV_LIST_NUMBERS", types->srvlistnum, server_list),
-                             table_entry("WP_LIST_NAMES", types->wplistnms, wp_list), kEndOfTables};
-  return call_function_module(library, handle, log, "SXMI_XMB_WP_LIST_READ", exporting, importing,
-                              tables);
+static_assert(wp_list_field("").offset == 173, "a WPLISTNMS row is 173 characters");
+
+CallTable wp_list_names() {
+  CallTable table = call_table("WP_LIST_NAMES", "WPLISTNMS", {});
+  for (const WpListField& field : kWplistnms) {
+    table.fields.push_back({std::string(field.name), ValueType::kChar, field.length});
+  }
+  return table;
+}
+
+}  // namespace
+
+FunctionCall sxmi_xmb_wp_list_read(std::string_view user_name) {
+  FunctionCall call;
+  call.function = "SXMI_XMB_WP_LIST_READ";
+  call.exporting = {
+      char_value("EXTERNAL_USER_NAME", blank_filled(user_name, kUserNameWidth)),
+      char_value("INTERN_RFC_DEST", std::string(kRfcDestWidth, ' ')),
+  };
+  call.importing.push_back(integer_value("NUMBER_OF_ENTRIES"));
+  call.tables.push_back(call_table("SRV_LIST_NUMBERS", "SRVLISTNUM",
+                                   {{"HOSTADR", ValueType::kBytes, kHostAddressLength},
+                                    {"SERVNO", ValueType::kBytes, kServerNumberLength}}));
+  call.tables.push_back(wp_list_names());
+  return call;
 }
 
 }  // namespace velotrix

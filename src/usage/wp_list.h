@@ -1,56 +1,47 @@
-// The work-process list query: SXMI_XMB_WP_LIST_READ into a table of
-// WPLISTNMS rows, with the row structures installed on first use.
+// The work-process list query: SXMI_XMB_WP_LIST_READ with its two tables,
+// and where the fields the tally reads lie in a WPLISTNMS row.
 #ifndef VELOTRIX_USAGE_WP_LIST_H_
 #define VELOTRIX_USAGE_WP_LIST_H_
 
-#include <cstdint>
-#include <string>
+#include <string_view>
 
-#include "diag/trace_report.h"
 #include "rfc/call_values.h"
-#include "rfc/rfc_library.h"
-#include "rfc/structure.h"
+#include "seam/rfc_library.h"
 
 namespace velotrix {
 
-// The rows of SRV_LIST_NUMBERS: structure SRVLISTNUM.
-inline constexpr RfcStructureElement kSrvlistnum[] = {
-    {"HOSTADR", kRfcTypeBytes, 4, 0, 0},
-    {"SERVNO", kRfcTypeBytes, 2, 0, 0},
+// The fields of a WPLISTNMS row, in their order, with their lengths.
+struct WpListField {
+  std::string_view name;
+  std::size_t length;
+};
+inline constexpr WpListField kWplistnms[] = {
+    {"WP_NO", 2},      {"WP_TYP", 3},      {"WP_PID", 8},     {"WP_STATUS", 7},  {"WP_WAITING", 5},
+    {"WP_SEM", 2},     {"WP_RESTART", 4},  {"WP_DUMPS", 2},   {"WP_CPU", 8},     {"WP_ELTIME", 6},
+    {"WP_MANDT", 3},   {"WP_BNAME", 12},   {"WP_REPORT", 8},  {"WP_ACTION", 25}, {"WP_TABLE", 10},
+    {"WP_SERVER", 20}, {"WP_WAITINF", 40}, {"WP_WAITTIM", 8},
 };
 
-// The rows of WP_LIST_NAMES: structure WPLISTNMS.
-inline constexpr RfcStructureElement kWplistnms[] = {
-    {"WP_NO", kRfcTypeChar, 2, 0, 0},       {"WP_TYP", kRfcTypeChar, 3, 0, 0},
-    {"WP_PID", kRfcTypeChar, 8, 0, 0},      {"WP_STATUS", kRfcTypeChar, 7, 0, 0},
-    {"WP_WAITING", kRfcTypeChar, 5, 0, 0},  {"WP_SEM", kRfcTypeChar, 2, 0, 0},
-    {"WP_RESTART", kRfcTypeChar, 4, 0, 0},  {"WP_DUMPS", kRfcTypeChar, 2, 0, 0},
-    {"WP_CPU", kRfcTypeChar, 8, 0, 0},      {"WP_ELTIME", kRfcTypeChar, 6, 0, 0},
-    {"WP_MANDT", kRfcTypeChar, 3, 0, 0},    {"WP_BNAME", kRfcTypeChar, 12, 0, 0},
-    {"WP_REPORT", kRfcTypeChar, 8, 0, 0},   {"WP_ACTION", kRfcTypeChar, 25, 0, 0},
-    {"WP_TABLE", kRfcTypeChar, 10, 0, 0},   {"WP_SERVER", kRfcTypeChar, 20, 0, 0},
-    {"WP_WAITINF", kRfcTypeChar, 40, 0, 0}, {"WP_WAITTIM", kRfcTypeChar, 8, 0, 0},
-};
-
-inline constexpr unsigned kSrvListRowLength = row_length(kSrvlistnum);
-inline constexpr unsigned kWpListRowLength = row_length(kWplistnms);
+// Where the field `name` lies in a WPLISTNMS row.
+constexpr FieldSpan wp_list_field(std::string_view name) {
+  std::size_t offset = 0;
+  for (const WpListField& field : kWplistnms) {
+    if (field.name == name) return {offset, field.length};
+    offset += field.length;
+  }
+  return {offset, 0};
+}
 
 // The fields of a WPLISTNMS row the usage tally reads.
-inline constexpr RowField kWpTypField = row_field(kWplistnms, "WP_TYP");
-inline constexpr RowField kWpMandtField = row_field(kWplistnms, "WP_MANDT");
-inline constexpr RowField kWpBnameField = row_field(kWplistnms, "WP_BNAME");
+inline constexpr FieldSpan kWpTypField = wp_list_field("WP_TYP");
+inline constexpr FieldSpan kWpMandtField = wp_list_field("WP_MANDT");
+inline constexpr FieldSpan kWpBnameField = wp_list_field("WP_BNAME");
 
-// The row types of the two tables, installed once per process.
-struct WpListTypes {
-  RfcTypeHandle srvlistnum = 0;
-  RfcTypeHandle wplistnms = 0;
-};
-
-// Calls SXMI_XMB_WP_LIST_READ with the blank-filled user (16) and
-// destination (32) and the two tables; `entries` receives NUMBER_OF_ENTRIES.
-CallOutcome sxmi_xmb_wp_list_read(RfcLibrary* library, RfcHandle handle, TraceLog* log,
-                                  WpListTypes* types, std::string* user_name, std::string* rfc_dest,
-                                  std::int32_t* entries, ItHandle server_list, ItHandle wp_list);
+// SXMI_XMB_WP_LIST_READ with the blank-filled user (16) and an empty
+// destination (32); NUMBER_OF_ENTRIES comes back, with the tables
+// SRV_LIST_NUMBERS (SRVLISTNUM) and WP_LIST_NAMES (WPLISTNMS), the latter
+// the call's second table.
+FunctionCall sxmi_xmb_wp_list_read(std::string_view user_name);
 
 }  // namespace velotrix
 

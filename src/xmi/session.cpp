@@ -1,5 +1,7 @@
 #include "xmi/session.h"
 
+#include "rfc/call_values.h"
+
 namespace velotrix {
 
 namespace {
@@ -10,65 +12,48 @@ constexpr std::size_t kInterfaceWidth = 3;
 constexpr std::size_t kVersionWidth = 10;
 constexpr std::size_t kSessionIdWidth = 24;
 
-// A module of the XMI session: no tables.
-CallOutcome call_module(RfcLibrary* library, RfcHandle handle, TraceLog* log, const char* function,
-                        const RfcParameter* exporting, const RfcParameter* importing) {
-  const RfcTable tables[] = {kEndOfTables};
-  return call_function_module(library, handle, log, function, exporting, importing, tables);
-}
-
-// The outcome of a logon or logoff.
+// The outcome of a logon or logoff, in the session's words.
 Status session_status(const CallOutcome& outcome, const XmiSession& session) {
-  switch (outcome.code()) {
-    case kRfcOk:
-      return Status::Ok();
-    case kRfcFailure:
-      return Status::Error("RFC Failure raised...");
-    case kRfcException:
-      return Status::Error("Exception.: " + session.interface_name + "(" + session.version + ") " +
-                           outcome.exception);
-    case kRfcSystemException:
-      return Status::Error("System exception raised...");
-    default:
-      return Status::Error("Other Failure raised...");
-  }
+  const StepWording wording{
+      Status::Error("RFC Failure raised..."),
+      "Exception.: " + session.interface_name + "(" + session.version + ") ",
+      Status::Error("System exception raised..."),
+      Status::Error("Other Failure raised..."),
+  };
+  return call_failure(outcome, wording);
 }
 
 }  // namespace
 
-CallOutcome sxmi_logon(RfcLibrary* library, RfcHandle handle, TraceLog* log, std::string* company,
-                       std::string* product, std::string* interface_value, std::string* version,
-                       std::string* session_id) {
-  const RfcParameter exporting[] = {char_parameter("EXTCOMPANY", company),
-                                    char_parameter("EXTPRODUCT", product),
-                                    char_parameter("INTERFACE", interface_value),
-                                    char_parameter("VERSION", version), kEndOfParameters};
-  const RfcParameter importing[] = {char_parameter("SESSIONID", session_id), kEndOfParameters};
-  return call_module(library, handle, log, "SXMI_LOGON", exporting, importing);
+FunctionCall sxmi_logon(const ExternalName& name, const XmiSession& session) {
+  FunctionCall call;
+  call.function = "SXMI_LOGON";
+  call.exporting = {
+      char_value("EXTCOMPANY", blank_filled(name.company, kCompanyWidth)),
+      char_value("EXTPRODUCT", blank_filled(name.product, kProductWidth)),
+      char_value("INTERFACE", blank_filled(session.interface_name, kInterfaceWidth)),
+      char_value("VERSION", blank_filled(session.version, kVersionWidth)),
+  };
+  call.importing.push_back(char_value("SESSIONID", std::string(kSessionIdWidth, ' ')));
+  return call;
 }
 
-CallOutcome sxmi_logoff(RfcLibrary* library, RfcHandle handle, TraceLog* log,
-                        std::string* interface_value) {
-  const RfcParameter exporting[] = {char_parameter("INTERFACE", interface_value), kEndOfParameters};
-  const RfcParameter importing[] = {kEndOfParameters};
-  return call_module(library, handle, log, "SXMI_LOGOFF", exporting, importing);
+FunctionCall sxmi_logoff(const XmiSession& session) {
+  FunctionCall call;
+  call.function = "SXMI_LOGOFF";
+  call.exporting.push_back(
+      char_value("INTERFACE", blank_filled(session.interface_name, kInterfaceWidth)));
+  return call;
 }
 
-Status xmi_logon(RfcLibrary* library, RfcHandle handle, TraceLog* log, const SystemProfile& profile,
-                 const XmiSession& session) {
-  std::string company = blank_filled(profile.extcompany, kCompanyWidth);
-  std::string product = blank_filled(profile.extproduct, kProductWidth);
-  std::string interface_value = blank_filled(session.interface_name, kInterfaceWidth);
-  std::string version = blank_filled(session.version, kVersionWidth);
-  std::string session_id(kSessionIdWidth, ' ');
-  return session_status(
-      sxmi_logon(library, handle, log, &company, &product, &interface_value, &version, &session_id),
-      session);
+Status xmi_logon(Connection* connection, const ExternalName& name, const XmiSession& session) {
+  FunctionCall call = sxmi_logon(name, session);
+  return session_status(connection->call(call), session);
 }
 
-Status xmi_logoff(RfcLibrary* library, RfcHandle handle, TraceLog* log, const XmiSession& session) {
-  std::string interface_value = blank_filled(session.interface_name, kInterfaceWidth);
-  return session_status(sxmi_logoff(library, handle, log, &interface_value), session);
+Status xmi_logoff(Connection* connection, const XmiSession& session) {
+  FunctionCall call = sxmi_logoff(session);
+  return session_status(connection->call(call), session);
 }
 
 }  // namespace velotrix

@@ -5,12 +5,11 @@
 #define VELOTRIX_XMI_SESSION_H_
 
 #include <string>
+#include <string_view>
 
-#include "config/system_profile.h"
-#include "diag/trace_report.h"
 #include "platform/status.h"
-#include "rfc/call_values.h"
-#include "rfc/rfc_library.h"
+#include "rfc/connection.h"
+#include "seam/rfc_library.h"
 
 namespace velotrix {
 
@@ -21,21 +20,22 @@ struct XmiSession {
   std::string version;
 };
 
-// Calls SXMI_LOGON with the blank-filled company (16), product (16),
-// interface (3) and version (10); `session_id` (its width as given)
-// receives the session.
-CallOutcome sxmi_logon(RfcLibrary* library, RfcHandle handle, TraceLog* log, std::string* company,
-                       std::string* product, std::string* interface_value, std::string* version,
-                       std::string* session_id);
+// The external company and product the session logs on for.
+struct ExternalName {
+  std::string company;
+  std::string product;
+};
 
-// Calls SXMI_LOGOFF with the blank-filled interface (3).
-CallOutcome sxmi_logoff(RfcLibrary* library, RfcHandle handle, TraceLog* log,
-                        std::string* interface_value);
+// SXMI_LOGON with the blank-filled company (16), product (16), interface
+// (3) and version (10); SESSIONID (24) receives the session.
+FunctionCall sxmi_logon(const ExternalName& name, const XmiSession& session);
 
-// The logon and logoff steps: success, or the failure text of the code.
-Status xmi_logon(RfcLibrary* library, RfcHandle handle, TraceLog* log, const SystemProfile& profile,
-                 const XmiSession& session);
-Status xmi_logoff(RfcLibrary* library, RfcHandle handle, TraceLog* log, const XmiSession& session);
+// SXMI_LOGOFF with the blank-filled interface (3).
+FunctionCall sxmi_logoff(const XmiSession& session);
+
+// The logon and logoff steps: success, or the failure text of the outcome.
+Status xmi_logon(Connection* connection, const ExternalName& name, const XmiSession& session);
+Status xmi_logoff(Connection* connection, const XmiSession& session);
 
 }  // namespace velotrix
 

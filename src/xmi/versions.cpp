@@ -1,44 +1,32 @@
 #include "xmi/versions.h"
 
-#include "rfc/error_handler.h"
+#include "rfc/call_values.h"
 
 namespace velotrix {
 
 namespace {
 
-constexpr RowField kInterfaceField = row_field(kSxmivers, "INTERFACE");
-constexpr RowField kVersionField = row_field(kSxmivers, "VERSION");
+constexpr std::size_t kInterfaceWidth = 3;
+constexpr std::size_t kVersionWidth = 10;
+constexpr FieldSpan kInterfaceField{0, kInterfaceWidth};
+constexpr FieldSpan kVersionField{kInterfaceWidth, kVersionWidth};
 constexpr std::size_t kRecordedVersionWidth = kNoXmbVersion.size();
 
-Status failure_of(const CallOutcome& outcome) {
-  switch (outcome.code()) {
-    case kRfcFailure:
-      return Status::Error("Error 1014: RFC-Failure raised !");
-    case kRfcException:
-      return Status::Error("Error 1012: Exception.: " + outcome.exception);
-    case kRfcSystemException:
-      return Status::Error("Error 1013: Sys-Exception raised !");
-    default:
-      return Status::Error("Error 1015: Other Failure raised !");
-  }
-}
-
-void read_version_rows(RfcLibrary* library, ItHandle versions, std::string* xmb_version) {
-  for (unsigned row_number = 1; row_number <= library->ItFill(versions); ++row_number) {
-    const void* row = library->ItGetLine(versions, row_number);
-    if (row == nullptr) rfc_error_handler("ItGetLine VERSIONS");
-    *xmb_version = xmb_version_of_row(
-        std::string_view(static_cast<const char*>(row), kVersionsRowLength), *xmb_version);
-  }
+const StepWording& versions_wording() {
+  static const StepWording wording{
+      Status::Error("Error 1014: RFC-Failure raised !"),
+      "Error 1012: Exception.: ",
+      Status::Error("Error 1013: Sys-Exception raised !"),
+      Status::Error("Error 1015: Other Failure raised !"),
+  };
+  return wording;
 }
 
 }  // namespace
 
 std::string xmb_version_of_row(std::string_view row, const std::string& current) {
-  const std::string_view interface_name = row.substr(0, kInterfaceField.length);
-  const std::string_view version = row.size() > kVersionField.offset
-                                       ? row.substr(kVersionField.offset, kVersionField.length)
-                                       : "";
+  const std::string_view interface_name = field_of(row, kInterfaceField);
+  const std::string_view version = field_of(row, kVersionField);
   std::string probe(interface_name);
   probe += ' ';
   probe += version;
@@ -46,30 +34,24 @@ std::string xmb_version_of_row(std::string_view row, const std::string& current)
   return std::string(version.substr(0, kRecordedVersionWidth));
 }
 
-CallOutcome sxmi_versions_get(RfcLibrary* library, RfcHandle handle, TraceLog* log,
-                              RfcTypeHandle* sxmivers_type, std::string* interface_value,
-                              ItHandle versions) {
-  install_structure_once(library, "SXMIVERS", kSxmivers, sxmivers_type);
-  const RfcParameter exporting[] = {char_parameter("INTERFACE", interface_value), kEndOfParameters};
-  const RfcParameter importing[] = {kEndOfParameters};
-  const RfcTable tables[] = {table_entry("VERSIONS", *sxmivers_type, versions), kEndOfTables};
-  return call_function_module(library, handle, log, "SXMI_VERSIONS_GET", exporting, importing,
-                              tables);
+FunctionCall sxmi_versions_get(std::string_view interface_name) {
+  FunctionCall call;
+  call.function = "SXMI_VERSIONS_GET";
+  call.exporting.push_back(char_value("INTERFACE", blank_filled(interface_name, kInterfaceWidth)));
+  call.tables.push_back(call_table("VERSIONS", "SXMIVERS",
+                                   {{"INTERFACE", ValueType::kChar, kInterfaceWidth},
+                                    {"VERSION", ValueType::kChar, kVersionWidth}}));
+  return call;
 }
 
-Status xmi_versions_check(RfcLibrary* library, RfcHandle handle, TraceLog* log,
-                          RfcTypeHandle* sxmivers_type, std::string* xmb_version) {
-  ItHandle versions = library->ItCreate("VERSIONS", kVersionsRowLength, 0, 0);
-  if (versions == nullptr) rfc_error_handler("ItCreate VERSIONS");
-
-  std::string interface_value = blank_filled("*", kInterfaceField.length);
-  const CallOutcome outcome =
-      sxmi_versions_get(library, handle, log, sxmivers_type, &interface_value, versions);
-  const Status checked = outcome.code() == kRfcOk ? Status::Ok() : failure_of(outcome);
-  if (checked.ok()) read_version_rows(library, versions, xmb_version);
-
-  if (library->ItDelete(versions) != 0) rfc_error_handler("ItDelete VERSIONS");
-  return checked;
+Status xmi_versions_check(Connection* connection, std::string* xmb_version) {
+  FunctionCall call = sxmi_versions_get("*");
+  const CallOutcome outcome = connection->call(call);
+  if (outcome.result != CallResult::kOk) return call_failure(outcome, versions_wording());
+  for (const std::string& row : call.tables.front().rows) {
+    *xmb_version = xmb_version_of_row(row, *xmb_version);
+  }
+  return Status::Ok();
 }
 
 }  // namespace velotrix
