@@ -20,14 +20,42 @@ TEST(BlankPadded, FillsButNeverCuts) {
   EXPECT_EQ(blank_padded("", 10), "          ");
 }
 
-TEST(CharParameter, SendsTheWholeBuffer) {
-  std::string buffer = "XMB";
-  const RfcParameter p = char_parameter("INTERFACE", &buffer);
-  EXPECT_STREQ(p.name, "INTERFACE");
-  EXPECT_EQ(p.name_length, 9u);
-  EXPECT_EQ(p.type, kRfcTypeChar);
-  EXPECT_EQ(p.value_length, 3u);
-  EXPECT_EQ(p.value, buffer.data());
+TEST(FieldSpan, FieldsLieOneAfterTheOther) {
+  const CallTable table =
+      call_table("VERSIONS", "SXMIVERS",
+                 {{"INTERFACE", ValueType::kChar, 3}, {"VERSION", ValueType::kChar, 10}});
+  EXPECT_EQ(table.row_length(), 13u);
+  EXPECT_EQ(field_span(table, "VERSION").offset, 3u);
+  EXPECT_EQ(field_span(table, "VERSION").length, 10u);
+  EXPECT_EQ(field_span(table, "NONE").offset, 13u);
+  EXPECT_EQ(field_span(table, "NONE").length, 0u);
+  EXPECT_EQ(field_of("XMB0.1", {3, 10}), "0.1");
+  EXPECT_EQ(field_of("XMB", {3, 10}), "");
+}
+
+TEST(CallFailure, EachClassInTheStepsWords) {
+  const StepWording wording{Status::Error("failure"), "exception: ", Status::Error("system"),
+                            Status::Error("other")};
+  struct Case {
+    CallResult result;
+    const char* exception;
+    const char* message;
+  };
+  const Case cases[] = {
+      {CallResult::kFailure, "", "failure"},
+      {CallResult::kException, "NOT_LOGGED_ON", "exception: NOT_LOGGED_ON"},
+      {CallResult::kSystemException, "CALL_FUNCTION_NOT_FOUND", "system"},
+      {CallResult::kOther, "", "other"},
+  };
+  for (const Case& c : cases) {
+    CallOutcome outcome;
+    outcome.result = c.result;
+    outcome.exception = c.exception;
+    const Status status = call_failure(outcome, wording);
+    EXPECT_FALSE(status.ok()) << c.message;
+    EXPECT_EQ(status.message(), c.message);
+  }
+  EXPECT_TRUE(call_failure(CallOutcome{}, wording).ok());
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "run/command_line.h"
-
 namespace velotrix {
 
 namespace {
@@ -36,30 +34,7 @@ TEST(ShownGroupParameters, ColonsAsBlanksCutBeforeBlankAt) {
   EXPECT_EQ(shown_group_parameters(""), "");
 }
 
-TEST(TimeoutSeconds, OneToThreeDigitsOfOneTo900) {
-  struct Case {
-    const char* value;
-    std::optional<int> seconds;
-  };
-  const Case cases[] = {
-      {"1", 1},
-      {"50", 50},
-      {"900", 900},
-      {"007", 7},
-      {"0", std::nullopt},
-      {"000", std::nullopt},
-      {"901", std::nullopt},
-      {"1000", std::nullopt},
-      {"", std::nullopt},
-      {"5s", std::nullopt},
-      {"-5", std::nullopt},
-      {" 5", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(timeout_seconds_of(c.value), c.seconds) << c.value;
-}
-
-TEST(StatusLines, StartAndEndLines) {
-  EXPECT_EQ(start_line("07:05:09"), "* Velotrix SAP Vers 4.3 / 29.08.22 07:05:09");
+TEST(StatusLines, EndLine) {
   EXPECT_EQ(end_line("07:05:09"), "\n* 07:05:09 SAP Velotrix now processed...");
 }
 

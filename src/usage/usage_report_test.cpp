@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/parameters.h"
 #include "output/document.h"
 #include "usage/wp_list.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // A WPLISTNMS row with the three fields the tally reads; the rest blanks.
 std::string wp_row(std::string_view type, std::string_view client, std::string_view user) {
-  std::string row(kWpListRowLength, ' ');
+  std::string row(wp_list_field("").offset, ' ');
   for (const auto& [field, value] : {std::pair{kWpTypField, type}, std::pair{kWpMandtField, client},
                                      std::pair{kWpBnameField, user}}) {
     row.replace(field.offset, std::min(value.size(), field.length), value.substr(0, field.length));
@@ -25,8 +26,18 @@ std::string wp_row(std::string_view type, std::string_view client, std::string_v
 WpCounts tally(const std::vector<std::string>& rows, bool client_selected,
                std::string_view client) {
   WpCounts counts{};
-  for (const std::string& row : rows) tally_wp_row(row, client_selected, client, &counts);
+  const std::optional<std::string> selected =
+      client_selected ? std::optional<std::string>(client) : std::nullopt;
+  for (const std::string& row : rows) tally_wp_row(row, selected, &counts);
   return counts;
+}
+
+// The usage options a parameter text gives, as the run builds them.
+UsageOptions options_of(const Parameters& parameters) {
+  UsageOptions options;
+  options.percent = parameters.percent;
+  if (parameters.client_given) options.client = parameters.client_filter;
+  return options;
 }
 
 void add_rows(std::vector<std::string>* rows, int count, std::string_view type,
@@ -112,8 +123,8 @@ std::string compose(const std::vector<std::string>& rows, std::string_view text,
                     std::string_view destination = "PRD", Dialect dialect = Dialect::kExexml) {
   const Parameters parameters = parse_parameters(text);
   Document document(DocumentForm{dialect, parameters.selected_channel});
-  compose_usage_document(tally(rows, parameters.client_given, parameters.client_filter), parameters,
-                         destination, &document);
+  compose_usage_document(tally(rows, parameters.client_given, parameters.client_filter),
+                         options_of(parameters), destination, &document);
   return document.text();
 }
 
@@ -238,7 +249,7 @@ TEST(UsageDocument, ItemChannelOfAMultiSystemRun) {
     const WpCounts counts =
         tally(example_rows(), parameters.client_given, parameters.client_filter);
     Document document(DocumentForm{});
-    write_item_channel(counts, parameters, c.item, "PRD.P00", &document);
+    write_item_channel(counts, options_of(parameters), c.item, "PRD.P00", &document);
     EXPECT_EQ(document.text(), c.printed) << c.upper << " " << c.item;
   }
 }
