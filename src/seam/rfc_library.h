@@ -102,10 +102,11 @@ struct FunctionCall {
 };
 
 // The outcome of a call. `aborted_in` names an operation after which the run
-// cannot go on: a connection that broke ("RfcCall", "RfcReceive"), or a table
-// or structure the library could not handle ("ItCreate VERSIONS",
-// "RfcInstallStructure", ...). The caller then ends the run with the error
-// block of `last_error`.
+// cannot go on: a connection that broke ("RfcCall" for the sending step,
+// "RfcReceive" for the answer's), or one of the library's own operations on
+// a table or row structure that failed, by the name the library gives it and
+// the table's name. The caller then ends the run with the error block of
+// `last_error`.
 struct CallOutcome {
   CallResult result = CallResult::kOk;
   std::string exception;  // the exception's name, for kException and kSystemException
