@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "platform/clock.h"
-
 namespace velotrix {
 
 namespace {
@@ -25,19 +21,6 @@ TEST(FailureTrace, BlockInTheClassicForm) {
   };
   for (const BlockCase& c : cases) {
     EXPECT_EQ(failure_trace_block(c.operation, "2026-12-18 15:04:05", c.reason), c.block);
-  }
-}
-
-TEST(FailureTrace, LocalDateTime) {
-  const std::string now = local_date_time();
-  const std::string shape = "dddd-dd-dd dd:dd:dd";
-  ASSERT_EQ(now.size(), shape.size()) << now;
-  for (std::size_t index = 0; index < shape.size(); ++index) {
-    if (shape[index] == 'd') {
-      EXPECT_TRUE(now[index] >= '0' && now[index] <= '9') << now;
-    } else {
-      EXPECT_EQ(now[index], shape[index]) << now;
-    }
   }
 }
 

@@ -1,6 +1,6 @@
 // The binding to SAP's NetWeaver RFC library (sapnwrfc.dll, libsapnwrfc.so):
-// the sensor's operations mapped onto that library's connections, function
-// descriptions and data containers, with texts crossing as UTF-16.
+// the sensor's connections and calls mapped onto that library's connections,
+// function descriptions and data containers, with texts crossing as UTF-16.
 #ifndef VELOTRIX_BINDING_NETWEAVER_BINDING_H_
 #define VELOTRIX_BINDING_NETWEAVER_BINDING_H_
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/shared_library.h"
-#include "rfc/rfc_library.h"
+#include "seam/rfc_library.h"
 
 namespace velotrix {
 

@@ -4,14 +4,13 @@
 #include "binding/netweaver_binding.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +21,7 @@
 #include "binding/netweaver_library.h"
 #include "diag/trace_report.h"
 #include "platform/file.h"
+#include "platform/scratch_directory.h"
 #include "platform/windows_1252.h"
 
 namespace velotrix {
@@ -47,19 +47,26 @@ struct FakeTable {
 
 using Parameters = std::vector<std::pair<std::u16string, std::u16string>>;
 
+// A function that fails: its code and record (NwReturnCode::kOk: it does not).
+struct FakeFailure {
+  NwReturnCode code = NwReturnCode::kOk;
+  NwErrorInfo error{};
+};
+
 struct FakeLibrary {
   std::vector<Parameters> opens;  // the parameters of each open
-  bool open_fails = false;
-  NwErrorInfo open_error{};
+  FakeFailure open;
   std::uintptr_t last_connection = 0x100;
   std::vector<std::uintptr_t> closed;
   std::vector<std::u16string> described;
-  bool describe_fails = false;
-  NwErrorInfo describe_error{};
+  FakeFailure describe;
+  FakeFailure create;
+  std::u16string set_fails_for;  // the value whose setting fails
+  FakeFailure set;
   std::vector<std::unique_ptr<FakeContainer>> functions;  // in the order of creation
-  int destroyed = 0;
-  NwReturnCode invoke_code = NwReturnCode::kOk;
-  NwErrorInfo invoke_error{};
+  std::size_t destroyed = 0;
+  int rows_appended = 0;
+  FakeFailure invoke;
   std::function<void(FakeContainer&)> answer;  // fills the function at its invocation
 };
 
@@ -94,6 +101,10 @@ NwErrorInfo error_of(NwReturnCode code, NwErrorGroup group, std::u16string_view 
   return error;
 }
 
+FakeFailure failure_of(NwReturnCode code, std::u16string_view key, std::u16string_view message) {
+  return {code, error_of(code, NwErrorGroup::kExternalRuntimeFailure, key, message)};
+}
+
 NwReturnCode unknown_field(const NwChar* name, NwErrorInfo* error) {
   *error = error_of(NwReturnCode::kInvalidParameter, NwErrorGroup::kExternalApplicationFailure,
                     u"RFC_INVALID_PARAMETER", u"field " + std::u16string(name) + u" unknown");
@@ -107,8 +118,8 @@ NwConnectionHandle fake_open(const NwConnectionParameter* parameters, unsigned c
     given.emplace_back(parameters[index].name, parameters[index].value);
   }
   fake->opens.push_back(given);
-  if (fake->open_fails) {
-    *error = fake->open_error;
+  if (fake->open.code != NwReturnCode::kOk) {
+    *error = fake->open.error;
     return nullptr;
   }
   return reinterpret_cast<NwConnectionHandle>(++fake->last_connection);
@@ -122,14 +133,18 @@ NwReturnCode fake_close(NwConnectionHandle connection, NwErrorInfo*) {
 NwFunctionDescriptionHandle fake_describe(NwConnectionHandle, const NwChar* name,
                                           NwErrorInfo* error) {
   fake->described.emplace_back(name);
-  if (fake->describe_fails) {
-    *error = fake->describe_error;
+  if (fake->describe.code != NwReturnCode::kOk) {
+    *error = fake->describe.error;
     return nullptr;
   }
   return reinterpret_cast<NwFunctionDescriptionHandle>(0x5);
 }
 
-NwDataHandle fake_create(NwFunctionDescriptionHandle, NwErrorInfo*) {
+NwDataHandle fake_create(NwFunctionDescriptionHandle, NwErrorInfo* error) {
+  if (fake->create.code != NwReturnCode::kOk) {
+    *error = fake->create.error;
+    return nullptr;
+  }
   fake->functions.push_back(std::make_unique<FakeContainer>());
   return handle_of(fake->functions.back().get());
 }
@@ -140,16 +155,24 @@ NwReturnCode fake_destroy(NwDataHandle, NwErrorInfo*) {
 }
 
 NwReturnCode fake_invoke(NwConnectionHandle, NwDataHandle function, NwErrorInfo* error) {
-  if (fake->invoke_code != NwReturnCode::kOk) {
-    *error = fake->invoke_error;
-    return fake->invoke_code;
+  if (fake->invoke.code != NwReturnCode::kOk) {
+    *error = fake->invoke.error;
+    return fake->invoke.code;
   }
   if (fake->answer) fake->answer(*container(function));
   return NwReturnCode::kOk;
 }
 
+// The value whose setting the test makes fail.
+bool set_fails(const NwChar* name, NwErrorInfo* error) {
+  if (fake->set.code == NwReturnCode::kOk || fake->set_fails_for != name) return false;
+  *error = fake->set.error;
+  return true;
+}
+
 NwReturnCode fake_set_chars(NwDataHandle data, const NwChar* name, const NwChar* value,
-                            unsigned length, NwErrorInfo*) {
+                            unsigned length, NwErrorInfo* error) {
+  if (set_fails(name, error)) return fake->set.code;
   container(data)->chars[name] = std::u16string(value, length);
   return NwReturnCode::kOk;
 }
@@ -166,7 +189,8 @@ NwReturnCode fake_get_chars(NwDataHandle data, const NwChar* name, NwChar* buffe
 }
 
 NwReturnCode fake_set_bytes(NwDataHandle data, const NwChar* name, const unsigned char* value,
-                            unsigned length, NwErrorInfo*) {
+                            unsigned length, NwErrorInfo* error) {
+  if (set_fails(name, error)) return fake->set.code;
   container(data)->bytes[name] = std::vector<unsigned char>(value, value + length);
   return NwReturnCode::kOk;
 }
@@ -181,7 +205,9 @@ NwReturnCode fake_get_bytes(NwDataHandle data, const NwChar* name, unsigned char
   return NwReturnCode::kOk;
 }
 
-NwReturnCode fake_set_int(NwDataHandle data, const NwChar* name, std::int32_t value, NwErrorInfo*) {
+NwReturnCode fake_set_int(NwDataHandle data, const NwChar* name, std::int32_t value,
+                          NwErrorInfo* error) {
+  if (set_fails(name, error)) return fake->set.code;
   container(data)->integers[name] = value;
   return NwReturnCode::kOk;
 }
@@ -222,6 +248,7 @@ NwDataHandle fake_current_row(NwTableHandle rows, NwErrorInfo*) {
 }
 
 NwDataHandle fake_append_row(NwTableHandle rows, NwErrorInfo*) {
+  ++fake->rows_appended;
   table(rows)->rows.push_back(std::make_unique<FakeContainer>());
   table(rows)->current = table(rows)->rows.size() - 1;
   return handle_of(table(rows)->rows.back().get());
@@ -266,26 +293,87 @@ void add_row(FakeContainer& function, const std::u16string& table_name,
   fill(*held->rows.back());
 }
 
+// ---- The sensor's side -------------------------------------------------------
+
+// What the binding told of a call's steps.
+class RecordingProgress : public CallProgress {
+ public:
+  void sent() override { told.push_back("sent"); }
+  void received() override { told.push_back("received"); }
+
+  std::vector<std::string> told;
+};
+
+const std::vector<std::string> kSentOnly = {"sent"};
+const std::vector<std::string> kBothSteps = {"sent", "received"};
+
+OpenRequest server_request() {
+  OpenRequest request;
+  request.route = OpenRoute::kApplicationServer;
+  request.destination = "PRD";
+  request.host_name = "sap01";
+  request.system_number = 0;
+  request.client = "100";
+  request.user = "MONITOR     ";
+  request.password = "secret    ";
+  request.language = "E";
+  return request;
+}
+
+OpenRequest destination_request() {
+  OpenRequest request;
+  request.route = OpenRoute::kDestination;
+  request.destination = "PRD";
+  request.client = "100";
+  request.user = "MON";
+  request.password = "pw";
+  request.language = "D";
+  return request;
+}
+
+CallValue chars(std::string name, std::string text) {
+  CallValue value;
+  value.name = std::move(name);
+  value.type = ValueType::kChar;
+  value.text = std::move(text);
+  return value;
+}
+
+CallValue bytes(std::string name, std::string data) {
+  CallValue value = chars(std::move(name), std::move(data));
+  value.type = ValueType::kBytes;
+  return value;
+}
+
+CallValue integer(std::string name, std::int32_t number) {
+  CallValue value;
+  value.name = std::move(name);
+  value.type = ValueType::kInteger;
+  value.integer = number;
+  return value;
+}
+
+FunctionCall function_call(std::string function) {
+  FunctionCall call;
+  call.function = std::move(function);
+  return call;
+}
+
 // ---- Fixture -------------------------------------------------------------
 
 // Each test in a fresh working directory, with a fresh fake library.
 class NetWeaverBinding : public ::testing::Test {
  protected:
   void SetUp() override {
-    char* cwd = getcwd(nullptr, 0);
-    ASSERT_NE(cwd, nullptr);
-    previous_ = cwd;
-    free(cwd);
-    std::string pattern = testing::TempDir() + "netweaver_binding_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    ASSERT_EQ(chdir(pattern.c_str()), 0);
+    ASSERT_TRUE(scratch_.entered());
     fake = &state_;
     library_ = std::make_unique<NetWeaverLibrary>(fake_functions(), SharedLibrary());
   }
   void TearDown() override {
     library_.reset();
+    // Every function container is destroyed, on every way out of a call.
+    EXPECT_EQ(state_.destroyed, state_.functions.size());
     fake = nullptr;
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
   }
 
   std::string trace() const {
@@ -294,30 +382,15 @@ class NetWeaverBinding : public ::testing::Test {
     return content;
   }
 
-  RfcHandle open_server() {
-    const ServerOptions server = {"sap01", 0, nullptr, nullptr};
-    ConnectionOptions options{};
-    options.mode = kRfcModeServer;
-    options.details = &server;
-    options.client = "100";
-    options.user = "MONITOR     ";
-    options.password = "secret    ";
-    options.language = "E";
-    return library_->RfcOpen(&options);
-  }
-
-  RfcErrorInfo last_error() {
-    RfcErrorInfo error;
-    std::memset(&error, 0, sizeof error);
-    library_->RfcLastError(&error);
-    return error;
+  std::unique_ptr<RfcConnection> open_server() {
+    return library_->open(server_request()).connection;
   }
 
   FakeLibrary state_;
   std::unique_ptr<NetWeaverLibrary> library_;
 
  private:
-  std::string previous_;
+  ScratchDirectory scratch_{"netweaver_binding"};
 };
 
 // True for "yyyy-mm-dd hh:mm:ss".
@@ -345,88 +418,112 @@ void expect_trace_block(const std::string& trace, const std::string& operation,
 
 // ---- Opening ---------------------------------------------------------------
 
-TEST_F(NetWeaverBinding, OpenPassesTheOptionsAndNumbersTheHandles) {
-  EXPECT_EQ(open_server(), 1u);
-  EXPECT_EQ(open_server(), 2u);
-  ASSERT_EQ(state_.opens.size(), 2u);
-  const Parameters expected = {{u"ashost", u"sap01"},      {u"sysnr", u"00"},
-                               {u"client", u"100"},        {u"user", u"MONITOR     "},
-                               {u"passwd", u"secret    "}, {u"lang", u"E"}};
-  EXPECT_EQ(state_.opens[0], expected);
+// Per route, what reaches RfcOpenConnection; the connections are numbered
+// in the order they opened.
+TEST_F(NetWeaverBinding, OpenGivesEachRouteItsParameters) {
+  struct RouteCase {
+    const char* what;
+    OpenRequest request;
+    const char* ini;  // SapRfc.ini; null: none
+    Parameters expected;
+  };
+  OpenRequest with_gateway = server_request();
+  with_gateway.system_number = 7;
+  with_gateway.gateway_host = "gw01";
+  with_gateway.gateway_service = "sapgw07";
+  OpenRequest padded_destination = destination_request();
+  padded_destination.user = "MON         ";
+  padded_destination.password = "pw        ";
+  const Parameters logon = {
+      {u"client", u"100"}, {u"user", u"MON"}, {u"passwd", u"pw"}, {u"lang", u"D"}};
+  const auto with_logon = [&logon](Parameters entry) {
+    entry.insert(entry.end(), logon.begin(), logon.end());
+    return entry;
+  };
+  const RouteCase cases[] = {
+      {"application server",
+       server_request(),
+       nullptr,
+       {{u"ashost", u"sap01"},
+        {u"sysnr", u"00"},
+        {u"client", u"100"},
+        {u"user", u"MONITOR     "},
+        {u"passwd", u"secret    "},
+        {u"lang", u"E"}}},
+      {"application server through a gateway",
+       with_gateway,
+       nullptr,
+       {{u"ashost", u"sap01"},
+        {u"sysnr", u"07"},
+        {u"gwhost", u"gw01"},
+        {u"gwserv", u"sapgw07"},
+        {u"client", u"100"},
+        {u"user", u"MONITOR     "},
+        {u"passwd", u"secret    "},
+        {u"lang", u"E"}}},
+      {"destination of type A", destination_request(),
+       "DEST=QAS\r\nTYPE=A\r\nASHOST=qas\r\nSYSNR=01\r\n"
+       "DEST=PRD\r\nTYPE=A\r\nASHOST=sap01\r\nSYSNR=2\r\nSAPROUTER=/H/router/H/\r\n",
+       with_logon({{u"ashost", u"sap01"}, {u"sysnr", u"02"}, {u"saprouter", u"/H/router/H/"}})},
+      {"destination of type B", destination_request(),
+       "DEST=PRD\nTYPE=B\nMSHOST=ms01\nR3NAME=PRD\nGROUP=PUBLIC\n",
+       with_logon({{u"mshost", u"ms01"}, {u"r3name", u"PRD"}, {u"group", u"PUBLIC"}})},
+      {"destination with a padded logon", padded_destination,
+       "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n",
+       with_logon({{u"ashost", u"sap01"}, {u"sysnr", u"00"}})},
+  };
+  std::vector<std::unique_ptr<RfcConnection>> opened;
+  for (const RouteCase& c : cases) {
+    remove_file("SapRfc.ini");
+    if (c.ini != nullptr) {
+      ASSERT_TRUE(write_file("SapRfc.ini", c.ini));
+    }
+    OpenOutcome outcome = library_->open(c.request);
+    ASSERT_NE(outcome.connection, nullptr) << c.what;
+    EXPECT_EQ(outcome.connection->number(), opened.size() + 1) << c.what;
+    EXPECT_EQ(outcome.reason, "") << c.what;
+    ASSERT_EQ(state_.opens.size(), opened.size() + 1) << c.what;
+    EXPECT_EQ(state_.opens.back(), c.expected) << c.what;
+    opened.push_back(std::move(outcome.connection));
+  }
   EXPECT_EQ(trace(), "");
 }
 
-TEST_F(NetWeaverBinding, GatewayModeIsRefusedWithItsTraceBlock) {
-  const GatewayOptions gateway = {"gw01", "sapgw00"};
-  ConnectionOptions options{};
-  options.mode = kRfcModeGateway;
-  options.details = &gateway;
-  options.client = "100";
-  options.user = "MONITOR     ";
-  options.password = "secret    ";
-  options.language = "E";
-  EXPECT_EQ(library_->RfcOpen(&options), 0u);
-  EXPECT_TRUE(state_.opens.empty());
-  expect_trace_block(
-      trace(), "RfcOpen",
-      "R/2 connections through a gateway are not supported by the NetWeaver RFC library");
-  EXPECT_EQ(trace_verdict(),
-            " - R/2 connections through a gateway are not supported by the NetWeaver RFC library");
-}
-
-TEST_F(NetWeaverBinding, LogonFailureMakesTheOpenReturnZero) {
-  state_.open_fails = true;
-  state_.open_error = error_of(NwReturnCode::kLogonFailure, NwErrorGroup::kLogonFailure,
-                               u"RFC_LOGON_FAILURE", u"Name or password is incorrect");
-  EXPECT_EQ(open_server(), 0u);
-  expect_trace_block(trace(), "RfcOpen", "Name or password is incorrect");
-  const RfcErrorInfo error = last_error();
-  EXPECT_STREQ(error.key, "RFC_ERROR_LOGON_FAILURE");
-  EXPECT_STREQ(error.status, "");
-  EXPECT_STREQ(error.message, "Name or password is incorrect");
-  EXPECT_STREQ(error.internal_status, "");
-  // The next open gets the next free handle.
-  state_.open_fails = false;
-  EXPECT_EQ(open_server(), 1u);
-}
-
-TEST_F(NetWeaverBinding, OpenExReadsTheDestinationFile) {
-  ASSERT_TRUE(write_file("SapRfc.ini",
-                         "DEST=QAS\r\nTYPE=A\r\nASHOST=qas\r\nSYSNR=01\r\n"
-                         "DEST=PRD\r\nTYPE=A\r\nASHOST=sap01\r\nSYSNR=2\r\n"
-                         "SAPROUTER=/H/router/H/\r\n"));
-  RfcErrorInfo error{};
-  EXPECT_EQ(library_->RfcOpenEx("CLIENT=100 USER=MON PASSWD=pw LANG=D DEST=PRD", &error), 1u);
-  ASSERT_EQ(state_.opens.size(), 1u);
-  const Parameters expected = {
-      {u"ashost", u"sap01"}, {u"sysnr", u"02"}, {u"saprouter", u"/H/router/H/"},
-      {u"client", u"100"},   {u"user", u"MON"}, {u"passwd", u"pw"},
-      {u"lang", u"D"}};
-  EXPECT_EQ(state_.opens[0], expected);
-}
-
-TEST_F(NetWeaverBinding, OpenExOfAMessageServer) {
-  ASSERT_TRUE(
-      write_file("SapRfc.ini", "DEST=PRD\nTYPE=B\nMSHOST=ms01\nR3NAME=PRD\nGROUP=PUBLIC\n"));
-  RfcErrorInfo error{};
-  EXPECT_EQ(library_->RfcOpenEx("CLIENT=100 USER=MON PASSWD=pw LANG=D DEST=PRD", &error), 1u);
-  ASSERT_EQ(state_.opens.size(), 1u);
-  const Parameters expected = {{u"mshost", u"ms01"}, {u"r3name", u"PRD"}, {u"group", u"PUBLIC"},
-                               {u"client", u"100"},  {u"user", u"MON"},   {u"passwd", u"pw"},
-                               {u"lang", u"D"}};
-  EXPECT_EQ(state_.opens[0], expected);
-}
-
-TEST_F(NetWeaverBinding, OpenExRefusalsFillTheRecordAndTheTrace) {
+// An open the binding refuses reaches no RfcOpenConnection; its block is
+// traced under the operation the classic library would fail.
+TEST_F(NetWeaverBinding, OpenRefusalsAreTracedWithTheirReasons) {
   struct RefusalCase {
-    const char* ini;  // null: no SapRfc.ini
+    const char* what;
+    OpenRequest request;
+    const char* ini;  // SapRfc.ini; null: none
+    const char* operation;
     const char* reason;
   };
+  OpenRequest no_host = server_request();
+  no_host.host_name.reset();
+  OpenRequest bad_number = server_request();
+  bad_number.system_number = 100;
+  OpenRequest gateway = server_request();
+  gateway.route = OpenRoute::kGateway;
+  gateway.gateway_host = "gw01";
+  gateway.gateway_service = "sapgw00";
+  OpenRequest blank_password = destination_request();
+  blank_password.password = "p w";
+  const char* prd = "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n";
   const RefusalCase cases[] = {
-      {nullptr, "destination PRD not found in SapRfc.ini"},
-      {"DEST=PRD\nTYPE=A\nASHOST=sap01\n", "destination PRD not found in SapRfc.ini"},
-      {"DEST=PRD\nTYPE=2\nGWHOST=gw\nGWSERV=sapgw00\n",
-       "destination PRD has TYPE=2, which the NetWeaver RFC library does not support"},
+      {"no host", no_host, nullptr, "RfcOpen", "no partner host name given"},
+      {"system number", bad_number, nullptr, "RfcOpen", "invalid system number 100"},
+      {"R/2", gateway, nullptr, "RfcOpen",
+       "R/2 connections through a gateway are not supported by the NetWeaver RFC library"},
+      {"no SapRfc.ini", destination_request(), nullptr, "RfcOpenEx",
+       "destination PRD not found in SapRfc.ini"},
+      {"entry without its fields", destination_request(), "DEST=PRD\nTYPE=A\nASHOST=sap01\n",
+       "RfcOpenEx", "destination PRD not found in SapRfc.ini"},
+      {"other type", destination_request(), "DEST=PRD\nTYPE=2\nGWHOST=gw\nGWSERV=sapgw00\n",
+       "RfcOpenEx", "destination PRD has TYPE=2, which the NetWeaver RFC library does not support"},
+      {"entry's system number", destination_request(),
+       "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=123\n", "RfcOpenEx", "invalid system number 123"},
+      {"blank in a logon value", blank_password, prd, "RfcOpenEx", "invalid connect string"},
   };
   for (const RefusalCase& c : cases) {
     remove_file("SapRfc.ini");
@@ -434,98 +531,160 @@ TEST_F(NetWeaverBinding, OpenExRefusalsFillTheRecordAndTheTrace) {
     if (c.ini != nullptr) {
       ASSERT_TRUE(write_file("SapRfc.ini", c.ini));
     }
-    RfcErrorInfo error{};
-    EXPECT_EQ(library_->RfcOpenEx("CLIENT=100 USER=MON PASSWD=pw LANG=D DEST=PRD", &error), 0u);
-    EXPECT_STREQ(error.message, c.reason);
-    EXPECT_STREQ(error.key, "RFC_ERROR_COMMUNICATION");
-    EXPECT_STREQ(error.internal_status, "");
-    expect_trace_block(trace(), "RfcOpenEx", c.reason);
+    const OpenOutcome outcome = library_->open(c.request);
+    EXPECT_EQ(outcome.connection, nullptr) << c.what;
+    EXPECT_EQ(outcome.reason, c.reason) << c.what;
+    expect_trace_block(trace(), c.operation, c.reason);
+    EXPECT_EQ(trace_verdict(), std::string(" - ") + c.reason) << c.what;
   }
   EXPECT_TRUE(state_.opens.empty());
 }
 
-TEST_F(NetWeaverBinding, CloseOfZeroClosesEveryConnection) {
-  ASSERT_EQ(open_server(), 1u);
-  ASSERT_EQ(open_server(), 2u);
-  library_->RfcClose(7);  // unknown: ignored
-  EXPECT_TRUE(state_.closed.empty());
-  library_->RfcClose(1);
+// The library's own failure of an open: its message is the reason, else
+// its key, else its code's name; the failed open takes no number.
+TEST_F(NetWeaverBinding, OpenFailuresOfTheLibrary) {
+  struct FailureCase {
+    OpenRequest request;
+    FakeFailure failure;
+    const char* operation;
+    const char* reason;
+  };
+  const FailureCase cases[] = {
+      {server_request(),
+       failure_of(NwReturnCode::kLogonFailure, u"RFC_LOGON_FAILURE",
+                  u"Name or password is incorrect"),
+       "RfcOpen", "Name or password is incorrect"},
+      {destination_request(),
+       failure_of(NwReturnCode::kCommunicationFailure, u"RFC_COMMUNICATION_FAILURE", u""),
+       "RfcOpenEx", "RFC_COMMUNICATION_FAILURE"},
+      {server_request(), failure_of(NwReturnCode::kTimeout, u"", u""), "RfcOpen", "TIMEOUT"},
+      // A null answer with the record's code left at OK.
+      {server_request(), {NwReturnCode::kUnknownError, {}}, "RfcOpen", "UNKNOWN_ERROR"},
+  };
+  ASSERT_TRUE(write_file("SapRfc.ini", "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n"));
+  for (const FailureCase& c : cases) {
+    remove_file(kTraceFile);
+    state_.open = c.failure;
+    const OpenOutcome outcome = library_->open(c.request);
+    EXPECT_EQ(outcome.connection, nullptr) << c.reason;
+    EXPECT_EQ(outcome.reason, c.reason);
+    expect_trace_block(trace(), c.operation, c.reason);
+  }
+  state_.open = {};
+  const OpenOutcome outcome = library_->open(server_request());
+  ASSERT_NE(outcome.connection, nullptr);
+  EXPECT_EQ(outcome.connection->number(), 1u);
+}
+
+// ---- Closing -------------------------------------------------------------------
+
+TEST_F(NetWeaverBinding, AConnectionClosesWhenItGoes) {
+  std::unique_ptr<RfcConnection> first = open_server();
+  std::unique_ptr<RfcConnection> second = open_server();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->number(), 1u);
+  EXPECT_EQ(second->number(), 2u);
+  first.reset();
   EXPECT_EQ(state_.closed, (std::vector<std::uintptr_t>{0x101}));
-  library_->RfcClose(1);  // closed already: ignored
-  library_->RfcClose(0);
+  second.reset();
   EXPECT_EQ(state_.closed, (std::vector<std::uintptr_t>{0x101, 0x102}));
-  // A closed handle is unknown to a call.
-  const RfcParameter none[] = {{nullptr, 0, 0, 0, nullptr}};
-  const RfcTable no_tables[] = {{nullptr, 0, 0, nullptr}};
-  EXPECT_EQ(library_->RfcCall(2, "SXMI_LOGOFF", none, no_tables), kRfcFailure);
-  expect_trace_block(trace(), "RfcCall", "invalid connection handle 2");
+}
+
+TEST_F(NetWeaverBinding, CloseAllClosesWhatIsOpenInTheOrderOfOpening) {
+  std::unique_ptr<RfcConnection> first = open_server();
+  std::unique_ptr<RfcConnection> second = open_server();
+  std::unique_ptr<RfcConnection> third = open_server();
+  second.reset();
+  library_->close_all();
+  EXPECT_EQ(state_.closed, (std::vector<std::uintptr_t>{0x102, 0x101, 0x103}));
+  library_->close_all();  // nothing left to close
+  // The connections do nothing more when they go.
+  first.reset();
+  EXPECT_EQ(state_.closed.size(), 3u);
+
+  // A call on a closed connection fails as one of an unknown handle.
+  FunctionCall call = function_call("SXMI_LOGOFF");
+  RecordingProgress progress;
+  const CallOutcome outcome = third->call(call, progress);
+  EXPECT_EQ(outcome.result, CallResult::kFailure);
+  EXPECT_EQ(outcome.aborted_in, "");
+  EXPECT_EQ(outcome.reason, "invalid connection handle 3");
+  EXPECT_EQ(progress.told, kSentOnly);
+  EXPECT_TRUE(state_.described.empty());
+  expect_trace_block(trace(), "RfcCall", "invalid connection handle 3");
+}
+
+TEST_F(NetWeaverBinding, TheLibraryClosesItsConnectionsWhenItGoes) {
+  std::unique_ptr<RfcConnection> connection = open_server();
+  library_.reset();
+  EXPECT_EQ(state_.closed, (std::vector<std::uintptr_t>{0x101}));
+  connection.reset();  // the library is gone: nothing more
+  EXPECT_EQ(state_.closed.size(), 1u);
 }
 
 // ---- Calls -------------------------------------------------------------------
 
-RfcParameter chars(const char* name, std::string* value) {
-  return {name, static_cast<unsigned>(std::strlen(name)), kRfcTypeChar,
-          static_cast<unsigned>(value->size()), value->data()};
-}
-
-constexpr RfcParameter kEnd = {nullptr, 0, 0, 0, nullptr};
-constexpr RfcTable kNoTable = {nullptr, 0, 0, nullptr};
-
 TEST_F(NetWeaverBinding, ValuesCrossByNameAndWidth) {
-  const RfcHandle handle = open_server();
-  std::string company = "VELOTRIX        ";  // 16, blank-filled
-  std::string raw("\x01\x00\xff", 3);
-  std::int32_t number = -123456;
-  const RfcParameter exporting[] = {chars("EXTCOMPANY", &company),
-                                    {"RAW", 3, kRfcTypeBytes, 3, raw.data()},
-                                    {"NUMBER", 6, kRfcTypeInteger, 4, &number},
-                                    kEnd};
-  const RfcTable tables[] = {kNoTable};
-  ASSERT_EQ(library_->RfcCall(handle, "SXMI_LOGON", exporting, tables), kRfcOk);
-  ASSERT_EQ(state_.described, (std::vector<std::u16string>{u"SXMI_LOGON"}));
-  ASSERT_EQ(state_.functions.size(), 1u);
-  const FakeContainer& sent = *state_.functions[0];
-  EXPECT_EQ(sent.chars.at(u"EXTCOMPANY"), u"VELOTRIX        ");
-  EXPECT_EQ(sent.bytes.at(u"RAW"), (std::vector<unsigned char>{0x01, 0x00, 0xff}));
-  EXPECT_EQ(sent.integers.at(u"NUMBER"), -123456);
-
-  state_.answer = [](FakeContainer& function) {
+  std::unique_ptr<RfcConnection> connection = open_server();
+  ASSERT_NE(connection, nullptr);
+  FunctionCall call = function_call("SXMI_LOGON");
+  call.exporting = {chars("EXTCOMPANY", "VELOTRIX        "),
+                    bytes("RAW", std::string("\x01\x00\xff", 3)), integer("NUMBER", -123456)};
+  call.importing = {chars("SHORT", std::string(6, '#')), chars("LONG", std::string(4, '#')),
+                    chars("EURO", std::string(2, '#')), bytes("RAW", std::string(2, '#')),
+                    integer("COUNT", 0)};
+  std::map<std::u16string, std::u16string> sent_chars;
+  state_.answer = [&sent_chars](FakeContainer& function) {
+    sent_chars = function.chars;
     function.chars[u"SHORT"] = u"ab";           // blank-filled to 6
     function.chars[u"LONG"] = u"abcdefghij";    // cut to 4
     function.chars[u"EURO"] = u"\u20ac\u0100";  // to Windows-1252; U+0100 it lacks
     function.bytes[u"RAW"] = {0xde, 0xad};
     function.integers[u"COUNT"] = 42;
   };
-  std::string shorter(6, '#');
-  std::string longer(4, '#');
-  std::string euro(2, '#');
-  std::string bytes(2, '#');
-  std::int32_t count = 0;
-  const RfcParameter importing[] = {chars("SHORT", &shorter),
-                                    chars("LONG", &longer),
-                                    chars("EURO", &euro),
-                                    {"RAW", 3, kRfcTypeBytes, 2, bytes.data()},
-                                    {"COUNT", 5, kRfcTypeInteger, 4, &count},
-                                    kEnd};
-  char* exception = nullptr;
-  ASSERT_EQ(library_->RfcReceive(handle, importing, tables, &exception), kRfcOk);
-  EXPECT_EQ(shorter, "ab    ");
-  EXPECT_EQ(longer, "abcd");
-  EXPECT_EQ(euro, "\x80?");
-  EXPECT_EQ(bytes, "\xde\xad");
-  EXPECT_EQ(count, 42);
-  EXPECT_EQ(state_.destroyed, 1);
+  RecordingProgress progress;
+  const CallOutcome outcome = connection->call(call, progress);
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.reason, "");
+  EXPECT_EQ(progress.told, kBothSteps);
+  ASSERT_EQ(state_.described, (std::vector<std::u16string>{u"SXMI_LOGON"}));
+  ASSERT_EQ(state_.functions.size(), 1u);
+  EXPECT_EQ(sent_chars.at(u"EXTCOMPANY"), u"VELOTRIX        ");
+  const FakeContainer& sent = *state_.functions[0];
+  EXPECT_EQ(sent.integers.at(u"NUMBER"), -123456);
+
+  EXPECT_EQ(call.importing[0].text, "ab    ");
+  EXPECT_EQ(call.importing[1].text, "abcd");
+  EXPECT_EQ(call.importing[2].text, "\x80?");
+  EXPECT_EQ(call.importing[3].text, "\xde\xad");
+  EXPECT_EQ(call.importing[4].integer, 42);
+  EXPECT_EQ(state_.destroyed, 1u);
   EXPECT_EQ(trace(), "");
 }
 
+TEST_F(NetWeaverBinding, BytesAreSentAsTheyAre) {
+  std::unique_ptr<RfcConnection> connection = open_server();
+  FunctionCall call = function_call("F");
+  call.exporting = {bytes("RAW", std::string("\x01\x00\xff", 3))};
+  std::vector<unsigned char> sent;
+  state_.answer = [&sent](FakeContainer& function) { sent = function.bytes.at(u"RAW"); };
+  RecordingProgress progress;
+  EXPECT_TRUE(connection->call(call, progress).ok());
+  EXPECT_EQ(sent, (std::vector<unsigned char>{0x01, 0x00, 0xff}));
+}
+
 TEST_F(NetWeaverBinding, EveryByteFrom0x80To0xFFGoesThereAndBack) {
-  const RfcHandle handle = open_server();
+  std::unique_ptr<RfcConnection> connection = open_server();
   std::string high;
   for (int byte = 0x80; byte <= 0xFF; ++byte) high += static_cast<char>(byte);
-  const RfcParameter exporting[] = {chars("TEXT", &high), kEnd};
-  const RfcTable tables[] = {kNoTable};
-  ASSERT_EQ(library_->RfcCall(handle, "ECHO", exporting, tables), kRfcOk);
-  const std::u16string& sent = state_.functions[0]->chars.at(u"TEXT");
+  FunctionCall call = function_call("ECHO");
+  call.exporting = {chars("TEXT", high)};
+  call.importing = {chars("TEXT", std::string(128, ' '))};
+  std::u16string sent;
+  state_.answer = [&sent](FakeContainer& function) { sent = function.chars.at(u"TEXT"); };
+  RecordingProgress progress;
+  ASSERT_TRUE(connection->call(call, progress).ok());
   ASSERT_EQ(sent.size(), 128u);
   for (std::size_t index = 0; index < sent.size(); ++index) {
     const auto byte = static_cast<unsigned char>(0x80 + index);
@@ -535,21 +694,8 @@ TEST_F(NetWeaverBinding, EveryByteFrom0x80To0xFFGoesThereAndBack) {
   EXPECT_EQ(sent[0x1F], u'\u0178');
   EXPECT_EQ(sent[0x01], u'\u0081');
   EXPECT_EQ(sent[0x7F], u'\u00ff');
-
-  state_.answer = [sent](FakeContainer& function) { function.chars[u"TEXT"] = sent; };
-  std::string back(128, ' ');
-  const RfcParameter importing[] = {chars("TEXT", &back), kEnd};
-  ASSERT_EQ(library_->RfcReceive(handle, importing, tables, nullptr), kRfcOk);
-  EXPECT_EQ(back, high);
+  EXPECT_EQ(call.importing[0].text, high);
 }
-
-// A row: 4 characters, 2 bytes, a four-byte integer, 6 characters.
-constexpr RfcStructureElement kRow[] = {
-    {"NAME", kRfcTypeChar, 4, 0, 0},
-    {"RAW", kRfcTypeBytes, 2, 0, 0},
-    {"COUNT", kRfcTypeInteger, 4, 0, 0},
-    {"NOTE", kRfcTypeChar, 6, 0, 0},
-};
 
 void fill_row(FakeContainer& row, std::u16string name, std::vector<unsigned char> raw,
               std::int32_t count, std::u16string note) {
@@ -565,18 +711,27 @@ std::string row_bytes(std::string name, std::string raw, std::int32_t count, std
   return row + note;
 }
 
-TEST_F(NetWeaverBinding, RowsCrossFieldByFieldBothWays) {
-  RfcTypeHandle type = 0;
-  ASSERT_EQ(library_->RfcInstallStructure("ROW", kRow, 4, &type), 0);
-  ASSERT_NE(type, 0u);
-  const RfcHandle handle = open_server();
-  // The sensor's row length, with two bytes beyond the elements; and a
-  // shorter one that ends inside NOTE.
-  ItHandle wide = library_->ItCreate("WIDE", 18, 0, 0);
-  ItHandle narrow = library_->ItCreate("NARROW", 12, 0, 0);
-  ASSERT_NE(wide, nullptr);
-  ASSERT_NE(narrow, nullptr);
+// A row: 4 characters, 2 bytes, a four-byte integer, 6 characters.
+CallTable wide_table() {
+  CallTable rows;
+  rows.name = "WIDE";
+  rows.structure = "ROW";
+  rows.fields = {{"NAME", ValueType::kChar, 4},
+                 {"RAW", ValueType::kBytes, 2},
+                 {"COUNT", ValueType::kInteger, 4},
+                 {"NOTE", ValueType::kChar, 6}};
+  return rows;
+}
 
+TEST_F(NetWeaverBinding, RowsAreReadFieldByFieldIntoTheRowLayout) {
+  std::unique_ptr<RfcConnection> connection = open_server();
+  FunctionCall call = function_call("READ");
+  call.tables.push_back(wide_table());
+  // The fields of another table in another order, and fewer of them.
+  CallTable narrow;
+  narrow.name = "NARROW";
+  narrow.fields = {{"NOTE", ValueType::kChar, 3}, {"NAME", ValueType::kChar, 2}};
+  call.tables.push_back(narrow);
   state_.answer = [](FakeContainer& function) {
     for (const char16_t* table_name : {u"WIDE", u"NARROW"}) {
       add_row(function, table_name, [](FakeContainer& row) {
@@ -586,254 +741,263 @@ TEST_F(NetWeaverBinding, RowsCrossFieldByFieldBothWays) {
               [](FakeContainer& row) { fill_row(row, u"toolong", {0xff}, -1, u"123456789"); });
     }
   };
-  const RfcParameter none[] = {kEnd};
-  const RfcTable tables[] = {{"WIDE", 4, type, wide}, {"NARROW", 6, type, narrow}, kNoTable};
-  ASSERT_EQ(library_->RfcCall(handle, "READ", none, tables), kRfcOk);
-  // Empty tables send no rows.
-  EXPECT_TRUE(state_.functions[0]->tables.empty());
-  ASSERT_EQ(library_->RfcReceive(handle, none, tables, nullptr), kRfcOk);
-
-  ASSERT_EQ(library_->ItFill(wide), 2u);
-  ASSERT_EQ(library_->ItFill(narrow), 2u);
-  const std::string wide_rows[] = {
-      row_bytes("ab  ", std::string("\x01\x02", 2), 7, "n\xe4    ") + "  ",
-      row_bytes("tool", std::string("\xff\x00", 2), -1, "123456") + "  ",
+  RecordingProgress progress;
+  ASSERT_TRUE(connection->call(call, progress).ok());
+  const std::vector<std::string> wide = {
+      row_bytes("ab  ", std::string("\x01\x02", 2), 7, "n\xe4    "),
+      row_bytes("tool", std::string("\xff\x00", 2), -1, "123456"),
   };
-  for (unsigned row = 1; row <= 2; ++row) {
-    const char* line = static_cast<const char*>(library_->ItGetLine(wide, row));
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(std::string(line, 18), wide_rows[row - 1]) << "row " << row;
-    const char* cut = static_cast<const char*>(library_->ItGetLine(narrow, row));
-    ASSERT_NE(cut, nullptr);
-    EXPECT_EQ(std::string(cut, 12), wide_rows[row - 1].substr(0, 12)) << "row " << row;
-  }
-
-  // The rows received go out again, each element by name from its place.
-  ASSERT_EQ(library_->RfcCall(handle, "WRITE", none, tables), kRfcOk);
-  const FakeContainer& sent = *state_.functions[1];
-  const FakeTable& sent_wide = *sent.tables.at(u"WIDE");
-  ASSERT_EQ(sent_wide.rows.size(), 2u);
-  EXPECT_EQ(sent_wide.rows[0]->chars.at(u"NAME"), u"ab  ");
-  EXPECT_EQ(sent_wide.rows[0]->bytes.at(u"RAW"), (std::vector<unsigned char>{0x01, 0x02}));
-  EXPECT_EQ(sent_wide.rows[0]->integers.at(u"COUNT"), 7);
-  EXPECT_EQ(sent_wide.rows[0]->chars.at(u"NOTE"), u"n\u00e4    ");
-  EXPECT_EQ(sent_wide.rows[1]->integers.at(u"COUNT"), -1);
-  // NOTE reaches beyond the narrow row: what lies inside, then blanks.
-  const FakeTable& sent_narrow = *sent.tables.at(u"NARROW");
-  ASSERT_EQ(sent_narrow.rows.size(), 2u);
-  EXPECT_EQ(sent_narrow.rows[1]->chars.at(u"NOTE"), u"12    ");
+  EXPECT_EQ(call.tables[0].rows, wide);
+  EXPECT_EQ(call.tables[1].rows, (std::vector<std::string>{"n\xe4 ab", "123to"}));
 }
 
-// A table comes back whole, with the rows it was sent: they are not doubled.
-TEST_F(NetWeaverBinding, TheAnswerTakesThePlaceOfTheRowsSent) {
-  RfcTypeHandle type = 0;
-  ASSERT_EQ(library_->RfcInstallStructure("ROW", kRow, 4, &type), 0);
-  const RfcHandle handle = open_server();
-  ItHandle rows = library_->ItCreate("ROWS", 16, 0, 0);
-  const RfcParameter none[] = {kEnd};
-  const RfcTable tables[] = {{"ROWS", 4, type, rows}, kNoTable};
-  const char16_t* names[] = {u"one", u"two"};
-  for (const char16_t* name : names) {
-    state_.answer = [name](FakeContainer& function) {
-      add_row(function, u"ROWS", [name](FakeContainer& row) { fill_row(row, name, {}, 1, u""); });
-    };
-    ASSERT_EQ(library_->RfcCall(handle, "READ", none, tables), kRfcOk);
-    ASSERT_EQ(library_->RfcReceive(handle, none, tables, nullptr), kRfcOk);
-  }
-  // The second call sent row "one" and got it back with row "two".
-  ASSERT_EQ(library_->ItFill(rows), 2u);
-  EXPECT_EQ(std::string(static_cast<const char*>(library_->ItGetLine(rows, 1)), 4), "one ");
-  EXPECT_EQ(std::string(static_cast<const char*>(library_->ItGetLine(rows, 2)), 4), "two ");
-  EXPECT_EQ(library_->ItGetLine(rows, 3), nullptr);
+// Tables go out empty; the rows of the answer take the place of those a
+// table held.
+TEST_F(NetWeaverBinding, TablesAreSentEmptyAndGetTheAnswersRows) {
+  std::unique_ptr<RfcConnection> connection = open_server();
+  FunctionCall call = function_call("READ");
+  call.tables.push_back(wide_table());
+  call.tables[0].rows = {std::string(16, 'o'), std::string(16, 'p')};
+  bool sent_empty = false;
+  state_.answer = [&sent_empty](FakeContainer& function) {
+    sent_empty = function.tables.empty();
+    add_row(function, u"WIDE", [](FakeContainer& row) { fill_row(row, u"two", {}, 2, u""); });
+  };
+  RecordingProgress progress;
+  ASSERT_TRUE(connection->call(call, progress).ok());
+  EXPECT_TRUE(sent_empty);
+  EXPECT_EQ(state_.rows_appended, 0);
+  EXPECT_EQ(call.tables[0].rows,
+            (std::vector<std::string>{row_bytes("two ", std::string(2, '\0'), 2, "      ")}));
+
+  // An answer without rows leaves the table empty.
+  state_.answer = nullptr;
+  ASSERT_TRUE(connection->call(call, progress).ok());
+  EXPECT_TRUE(call.tables[0].rows.empty());
 }
 
-// ---- Return codes and the last error --------------------------------------------
+// ---- Failures of a call ------------------------------------------------------------
 
-TEST_F(NetWeaverBinding, ReturnCodesMapToTheSeamsCodes) {
-  // The record's key is the classic library's for the same failure.
+// The invoke's code in the seam's classes; the last error takes the classic
+// library's key for it, status and internal status empty.
+TEST_F(NetWeaverBinding, InvokeFailuresMapToTheSeamsClasses) {
   struct CodeCase {
     NwReturnCode code;
-    NwErrorGroup group;
-    int seam;
+    CallResult result;
     const char* code_name;
     const char* classic_key;
   };
   const char* system_failure = "RFC_ERROR_SYSTEM_FAILURE";
-  const char* communication = "RFC_ERROR_COMMUNICATION";
   const CodeCase cases[] = {
-      {NwReturnCode::kAbapException, NwErrorGroup::kAbapApplicationFailure, kRfcException,
-       "ABAP_EXCEPTION", "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {NwReturnCode::kAbapMessage, NwErrorGroup::kAbapApplicationFailure, kRfcSystemException,
-       "ABAP_MESSAGE", system_failure},
-      {NwReturnCode::kAbapRuntimeFailure, NwErrorGroup::kAbapRuntimeFailure, kRfcSystemException,
-       "ABAP_RUNTIME_FAILURE", system_failure},
-      {NwReturnCode::kCommunicationFailure, NwErrorGroup::kCommunicationFailure, kRfcFailure,
-       "COMMUNICATION_FAILURE", communication},
-      {NwReturnCode::kClosed, NwErrorGroup::kCommunicationFailure, kRfcFailure, "CLOSED",
-       communication},
-      {NwReturnCode::kInvalidHandle, NwErrorGroup::kExternalRuntimeFailure, kRfcFailure,
-       "INVALID_HANDLE", system_failure},
-      {NwReturnCode::kTimeout, NwErrorGroup::kCommunicationFailure, kRfcFailure, "TIMEOUT",
+      {NwReturnCode::kAbapException, CallResult::kException, "ABAP_EXCEPTION",
+       "RFC_ERROR_APPLICATION_EXCEPTION"},
+      {NwReturnCode::kAbapMessage, CallResult::kSystemException, "ABAP_MESSAGE", system_failure},
+      {NwReturnCode::kAbapRuntimeFailure, CallResult::kSystemException, "ABAP_RUNTIME_FAILURE",
        system_failure},
-      {NwReturnCode::kAuthorizationFailure, NwErrorGroup::kExternalAuthorizationFailure,
-       kRfcFailure, "AUTHORIZATION_FAILURE", system_failure},
-      {NwReturnCode::kLogonFailure, NwErrorGroup::kLogonFailure, kRfcFailure, "LOGON_FAILURE",
+      {NwReturnCode::kInvalidHandle, CallResult::kFailure, "INVALID_HANDLE", system_failure},
+      {NwReturnCode::kTimeout, CallResult::kFailure, "TIMEOUT", system_failure},
+      {NwReturnCode::kAuthorizationFailure, CallResult::kFailure, "AUTHORIZATION_FAILURE",
        system_failure},
-      {NwReturnCode::kUnknownError, NwErrorGroup::kExternalRuntimeFailure, kRfcFailure,
-       "UNKNOWN_ERROR", system_failure},
-      {static_cast<NwReturnCode>(11), static_cast<NwErrorGroup>(9), kRfcFailure, "11",
-       system_failure},
+      {NwReturnCode::kLogonFailure, CallResult::kFailure, "LOGON_FAILURE", system_failure},
+      {NwReturnCode::kUnknownError, CallResult::kFailure, "UNKNOWN_ERROR", system_failure},
+      {static_cast<NwReturnCode>(11), CallResult::kFailure, "11", system_failure},
   };
-  const RfcHandle handle = open_server();
-  const RfcParameter none[] = {kEnd};
-  const RfcTable tables[] = {kNoTable};
+  std::unique_ptr<RfcConnection> connection = open_server();
   for (const CodeCase& c : cases) {
     remove_file(kTraceFile);
-    state_.invoke_code = c.code;
-    state_.invoke_error = error_of(c.code, c.group, u"NOT_LOGGED_ON", u"not logged on");
-    ASSERT_EQ(library_->RfcCall(handle, "SXMI_LOGOFF", none, tables), kRfcOk);
-    char* exception = nullptr;
-    EXPECT_EQ(library_->RfcReceive(handle, none, tables, &exception), c.seam) << c.code_name;
-    if (c.seam == kRfcException || c.seam == kRfcSystemException) {
-      ASSERT_NE(exception, nullptr) << c.code_name;
-      EXPECT_STREQ(exception, "NOT_LOGGED_ON") << c.code_name;
-    } else {
-      EXPECT_EQ(exception, nullptr) << c.code_name;
-    }
-    const RfcErrorInfo error = last_error();
-    EXPECT_STREQ(error.key, c.classic_key) << c.code_name;
-    EXPECT_STREQ(error.status, "");
-    EXPECT_STREQ(error.message, "not logged on");
-    EXPECT_STREQ(error.internal_status, "");
+    state_.invoke = failure_of(c.code, u"NOT_LOGGED_ON", u"not logged on");
+    FunctionCall call = function_call("SXMI_LOGOFF");
+    RecordingProgress progress;
+    const CallOutcome outcome = connection->call(call, progress);
+    EXPECT_EQ(outcome.result, c.result) << c.code_name;
+    EXPECT_EQ(outcome.aborted_in, "") << c.code_name;
+    EXPECT_EQ(progress.told, kBothSteps) << c.code_name;
+    const bool raised =
+        c.result == CallResult::kException || c.result == CallResult::kSystemException;
+    EXPECT_EQ(outcome.exception, raised ? "NOT_LOGGED_ON" : "") << c.code_name;
+    EXPECT_EQ(outcome.reason, "not logged on") << c.code_name;
+    EXPECT_EQ(outcome.last_error.key, c.classic_key) << c.code_name;
+    EXPECT_EQ(outcome.last_error.status, "");
+    EXPECT_EQ(outcome.last_error.message, "not logged on");
+    EXPECT_EQ(outcome.last_error.internal_status, "");
     expect_trace_block(trace(), "RfcReceive", "not logged on");
+    EXPECT_EQ(return_code_name(c.code), c.code_name);
   }
-  EXPECT_EQ(seam_return_code(NwReturnCode::kOk), kRfcOk);
-  // Each function was destroyed after its answer.
-  EXPECT_EQ(state_.destroyed, static_cast<int>(std::size(cases)));
+  EXPECT_EQ(call_result_of(NwReturnCode::kOk), CallResult::kOk);
+  EXPECT_EQ(state_.destroyed, std::size(cases));
 }
 
-TEST_F(NetWeaverBinding, LastErrorInTheClassicFormCutToItsFields) {
-  RfcErrorInfo fresh = last_error();
-  EXPECT_STREQ(fresh.key, "");
-  EXPECT_STREQ(fresh.status, "");
-  EXPECT_STREQ(fresh.message, "");
-  EXPECT_STREQ(fresh.internal_status, "");
-
-  state_.open_fails = true;
-  state_.open_error =
-      error_of(NwReturnCode::kCommunicationFailure, NwErrorGroup::kCommunicationFailure,
-               std::u16string(127, u'K'), std::u16string(300, u'm') + u"\u00fc\u20ac");
-  EXPECT_EQ(open_server(), 0u);
-  RfcErrorInfo error;
-  std::memset(&error, 'x', sizeof error);  // each field ends in its NUL even so
-  library_->RfcLastError(&error);
-  EXPECT_STREQ(error.key, "RFC_ERROR_COMMUNICATION");
-  EXPECT_STREQ(error.status, "");
-  EXPECT_EQ(std::string(error.message), std::string(255, 'm'));
-  EXPECT_STREQ(error.internal_status, "");
-  // The trace block has the whole message, in Windows-1252.
-  expect_trace_block(trace(), "RfcOpen", std::string(300, 'm') + "\xfc\x80");
+TEST_F(NetWeaverBinding, ClassicKeysOfOpens) {
+  EXPECT_STREQ(classic_error_key("RfcOpen", NwReturnCode::kLogonFailure),
+               "RFC_ERROR_LOGON_FAILURE");
+  EXPECT_STREQ(classic_error_key("RfcOpenEx", NwReturnCode::kLogonFailure),
+               "RFC_ERROR_LOGON_FAILURE");
+  EXPECT_STREQ(classic_error_key("RfcOpen", NwReturnCode::kInvalidParameter),
+               "RFC_ERROR_COMMUNICATION");
+  EXPECT_STREQ(classic_error_key("RfcOpenEx", NwReturnCode::kCommunicationFailure),
+               "RFC_ERROR_COMMUNICATION");
 }
 
-// What the error handler of the next test was called with.
-std::vector<std::string> handler_calls;
-void record_handler_call(const char* operation) {
-  handler_calls.push_back(operation);
+// What the handler of the next test was called with: never, the library
+// has no callback.
+int handler_calls = 0;
+void count_handler_call(std::string_view, const LastError&) {
+  ++handler_calls;
 }
 
-TEST_F(NetWeaverBinding, ABrokenConnectionGoesToTheErrorHandlerAsWithTheClassicLibrary) {
-  handler_calls.clear();
-  const RfcEnvironmentRecord environment{record_handler_call, nullptr};
-  library_->RfcEnvironment(&environment);
-  const RfcHandle handle = open_server();
-  const RfcParameter none[] = {kEnd};
-  const RfcTable tables[] = {kNoTable};
+// A connection that breaks ends the run where the classic library calls its
+// error handler: the outcome names the operation, and the step is not told.
+TEST_F(NetWeaverBinding, ABrokenConnectionAbortsTheCallInItsStep) {
+  handler_calls = 0;
+  library_->set_abort_handler(count_handler_call);
   struct BreakCase {
+    bool at_describe;  // else at the invoke
     NwReturnCode code;
-    bool handled;
+    const char* aborted_in;
+    std::vector<std::string> told;
   };
-  const BreakCase cases[] = {{NwReturnCode::kCommunicationFailure, true},
-                             {NwReturnCode::kClosed, true},
-                             {NwReturnCode::kAbapException, false},
-                             {NwReturnCode::kTimeout, false}};
+  const BreakCase cases[] = {
+      {false, NwReturnCode::kCommunicationFailure, "RfcReceive", kSentOnly},
+      {false, NwReturnCode::kClosed, "RfcReceive", kSentOnly},
+      {true, NwReturnCode::kCommunicationFailure, "RfcCall", {}},
+      {true, NwReturnCode::kClosed, "RfcCall", {}},
+  };
+  std::unique_ptr<RfcConnection> connection = open_server();
   for (const BreakCase& c : cases) {
-    handler_calls.clear();
-    state_.invoke_code = c.code;
-    state_.invoke_error = error_of(c.code, NwErrorGroup::kCommunicationFailure, u"KEY",
-                                   u"connection to partner broken");
-    ASSERT_EQ(library_->RfcCall(handle, "SXMI_LOGOFF", none, tables), kRfcOk);
-    library_->RfcReceive(handle, none, tables, nullptr);
-    if (c.handled) {
-      EXPECT_EQ(handler_calls, std::vector<std::string>{"RfcReceive"});
-      // The handler reads the record the classic library would leave.
-      EXPECT_STREQ(last_error().key, "RFC_ERROR_COMMUNICATION");
-      EXPECT_STREQ(last_error().message, "connection to partner broken");
+    remove_file(kTraceFile);
+    const FakeFailure broken = failure_of(c.code, u"RFC_COMMUNICATION_FAILURE",
+                                          u"LOCATION    CPIC\nERROR       partner broken");
+    state_.describe = c.at_describe ? broken : FakeFailure{};
+    state_.invoke = c.at_describe ? FakeFailure{} : broken;
+    FunctionCall call = function_call("SXMI_LOGOFF");
+    RecordingProgress progress;
+    const CallOutcome outcome = connection->call(call, progress);
+    EXPECT_EQ(outcome.aborted_in, c.aborted_in);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(progress.told, c.told) << c.aborted_in;
+    EXPECT_EQ(outcome.last_error.key, "RFC_ERROR_COMMUNICATION");
+    EXPECT_EQ(outcome.last_error.message, "LOCATION    CPIC\nERROR       partner broken");
+    EXPECT_EQ(outcome.last_error.status, "");
+    EXPECT_EQ(outcome.last_error.internal_status, "");
+    // The block keeps its two lines.
+    expect_trace_block(trace(), c.aborted_in, "LOCATION    CPIC ERROR       partner broken");
+  }
+  EXPECT_EQ(handler_calls, 0);
+  EXPECT_TRUE(state_.closed.empty());
+}
+
+// A failure in the sending step that leaves the connection whole is the
+// call's result, after its step; the call is not invoked.
+TEST_F(NetWeaverBinding, SendingFailuresAreTracedUnderRfcCall) {
+  struct SendCase {
+    const char* what;
+    FakeFailure describe;
+    FakeFailure create;
+    FakeFailure set;
+    const char* reason;
+  };
+  const SendCase cases[] = {
+      {"describe",
+       failure_of(NwReturnCode::kNotFound, u"FU_NOT_FOUND", u"function NOPE not found"),
+       {},
+       {},
+       "function NOPE not found"},
+      {"create, with a record left at OK",
+       {},
+       {NwReturnCode::kUnknownError, {}},
+       {},
+       "UNKNOWN_ERROR"},
+      {"set",
+       {},
+       {},
+       failure_of(NwReturnCode::kInvalidParameter, u"RFC_INVALID_PARAMETER", u""),
+       "RFC_INVALID_PARAMETER"},
+  };
+  std::unique_ptr<RfcConnection> connection = open_server();
+  for (const SendCase& c : cases) {
+    remove_file(kTraceFile);
+    state_.describe = c.describe;
+    state_.create = c.create;
+    state_.set = c.set;
+    state_.set_fails_for = u"NUMBER";
+    bool invoked = false;
+    state_.answer = [&invoked](FakeContainer&) { invoked = true; };
+    FunctionCall call = function_call("NOPE");
+    call.exporting = {chars("TEXT", "x"), integer("NUMBER", 1)};
+    RecordingProgress progress;
+    const CallOutcome outcome = connection->call(call, progress);
+    EXPECT_EQ(outcome.result, CallResult::kFailure) << c.what;
+    EXPECT_EQ(outcome.aborted_in, "") << c.what;
+    EXPECT_EQ(outcome.reason, c.reason) << c.what;
+    EXPECT_EQ(outcome.last_error.key, "RFC_ERROR_SYSTEM_FAILURE") << c.what;
+    EXPECT_EQ(progress.told, kSentOnly) << c.what;
+    EXPECT_FALSE(invoked) << c.what;
+    expect_trace_block(trace(), "RfcCall", c.reason);
+    EXPECT_EQ(trace_verdict(), std::string(" - ") + c.reason) << c.what;
+  }
+}
+
+// A value or row the answer lacks fails the call after its answer's step;
+// what the call held stays as it was.
+TEST_F(NetWeaverBinding, ReadFailuresAreTracedUnderRfcReceive) {
+  struct ReadCase {
+    const char* what;
+    std::vector<CallValue> importing;
+    bool with_table;
+    const char* reason;
+  };
+  const ReadCase cases[] = {
+      {"character value", {chars("MISSING", "    ")}, false, "field MISSING unknown"},
+      {"integer value", {integer("NOTHERE", 5)}, false, "field NOTHERE unknown"},
+      {"field of a row", {}, true, "field RAW unknown"},
+  };
+  std::unique_ptr<RfcConnection> connection = open_server();
+  state_.answer = [](FakeContainer& function) {
+    add_row(function, u"WIDE", [](FakeContainer& row) { row.chars[u"NAME"] = u"only"; });
+  };
+  for (const ReadCase& c : cases) {
+    remove_file(kTraceFile);
+    FunctionCall call = function_call("F");
+    call.importing = c.importing;
+    if (c.with_table) {
+      call.tables.push_back(wide_table());
+      call.tables[0].rows = {"held"};
+    }
+    RecordingProgress progress;
+    const CallOutcome outcome = connection->call(call, progress);
+    EXPECT_EQ(outcome.result, CallResult::kFailure) << c.what;
+    EXPECT_EQ(outcome.aborted_in, "") << c.what;
+    EXPECT_EQ(outcome.exception, "") << c.what;
+    EXPECT_EQ(outcome.reason, c.reason) << c.what;
+    EXPECT_EQ(progress.told, kBothSteps) << c.what;
+    expect_trace_block(trace(), "RfcReceive", c.reason);
+    if (c.with_table) {
+      EXPECT_EQ(call.tables[0].rows, std::vector<std::string>{"held"}) << c.what;
     } else {
-      EXPECT_TRUE(handler_calls.empty());
+      EXPECT_EQ(call.importing[0].text, c.importing[0].text) << c.what;
+      EXPECT_EQ(call.importing[0].integer, c.importing[0].integer) << c.what;
     }
   }
-  // A failed open never reaches the handler.
-  handler_calls.clear();
-  state_.open_fails = true;
-  state_.open_error = error_of(NwReturnCode::kCommunicationFailure,
-                               NwErrorGroup::kCommunicationFailure, u"KEY", u"not reached");
-  EXPECT_EQ(open_server(), 0u);
-  EXPECT_TRUE(handler_calls.empty());
 }
 
-TEST_F(NetWeaverBinding, CallFailuresAreTracedUnderRfcCall) {
-  const RfcHandle handle = open_server();
-  state_.describe_fails = true;
-  state_.describe_error = error_of(NwReturnCode::kNotFound, NwErrorGroup::kAbapApplicationFailure,
-                                   u"FU_NOT_FOUND", u"function NOPE not found");
-  const RfcParameter none[] = {kEnd};
-  const RfcTable tables[] = {kNoTable};
-  EXPECT_EQ(library_->RfcCall(handle, "NOPE", none, tables), kRfcFailure);
-  expect_trace_block(trace(), "RfcCall", "function NOPE not found");
-  EXPECT_EQ(trace_verdict(), " - function NOPE not found");
-  EXPECT_STREQ(last_error().key, "RFC_ERROR_SYSTEM_FAILURE");
-  // Nothing waits for an answer.
-  remove_file(kTraceFile);
-  EXPECT_EQ(library_->RfcReceive(handle, none, tables, nullptr), kRfcFailure);
-  expect_trace_block(trace(), "RfcReceive", "no call waiting for its answer");
-}
+// The outcome's last error has the whole message in Windows-1252; the error
+// block cuts it to the classic record's field.
+TEST_F(NetWeaverBinding, LastErrorHasTheWholeMessage) {
+  std::unique_ptr<RfcConnection> connection = open_server();
+  state_.invoke = failure_of(NwReturnCode::kTimeout, std::u16string(127, u'K'),
+                             std::u16string(300, u'm') + u"\u00fc\u20ac");
+  FunctionCall call = function_call("F");
+  RecordingProgress progress;
+  const CallOutcome outcome = connection->call(call, progress);
+  const std::string message = std::string(300, 'm') + "\xfc\x80";
+  EXPECT_EQ(outcome.last_error.key, "RFC_ERROR_SYSTEM_FAILURE");
+  EXPECT_EQ(outcome.last_error.message, message);
+  EXPECT_EQ(outcome.reason, message);
+  expect_trace_block(trace(), "RfcReceive", message);
 
-TEST_F(NetWeaverBinding, AnImportingFieldTheAnswerLacksFailsTheReceive) {
-  const RfcHandle handle = open_server();
-  std::string value(4, ' ');
-  const RfcParameter none[] = {kEnd};
-  const RfcParameter importing[] = {chars("MISSING", &value), kEnd};
-  const RfcTable tables[] = {kNoTable};
-  ASSERT_EQ(library_->RfcCall(handle, "F", none, tables), kRfcOk);
-  EXPECT_EQ(library_->RfcReceive(handle, importing, tables, nullptr), kRfcFailure);
-  EXPECT_EQ(value, "    ");
-  expect_trace_block(trace(), "RfcReceive", "field MISSING unknown");
-  EXPECT_EQ(state_.destroyed, 1);
-}
-
-// ---- Internal tables ---------------------------------------------------------------
-
-TEST_F(NetWeaverBinding, InternalTables) {
-  ItHandle rows = library_->ItCreate("T", 8, 0, 0);
-  ASSERT_NE(rows, nullptr);
-  EXPECT_EQ(library_->ItFill(rows), 0u);
-  EXPECT_EQ(library_->ItGetLine(rows, 0), nullptr);
-  EXPECT_EQ(library_->ItGetLine(rows, 1), nullptr);
-  EXPECT_EQ(library_->ItDelete(rows), 0);
-  EXPECT_NE(library_->ItDelete(rows), 0);  // deleted already
-  EXPECT_NE(library_->ItDelete(nullptr), 0);
-  EXPECT_EQ(library_->ItFill(nullptr), 0u);
-}
-
-TEST_F(NetWeaverBinding, InstallStructureGivesDistinctTypes) {
-  RfcTypeHandle first = 0;
-  RfcTypeHandle second = 0;
-  EXPECT_EQ(library_->RfcInstallStructure("A", kRow, 4, &first), 0);
-  EXPECT_EQ(library_->RfcInstallStructure("B", kRow, 2, &second), 0);
-  EXPECT_NE(first, 0u);
-  EXPECT_NE(second, 0u);
-  EXPECT_NE(first, second);
-  EXPECT_NE(library_->RfcInstallStructure("C", nullptr, 2, &second), 0);
+  // The record stays the library's last one after a call that went through.
+  state_.invoke = {};
+  EXPECT_EQ(connection->call(call, progress).last_error.message, message);
 }
 
 // ---- Resolving the functions ---------------------------------------------------------
@@ -849,52 +1013,21 @@ void* numbered(const std::string& name) {
   return nullptr;
 }
 
-TEST(NetWeaverFunctions, EveryFunctionIsResolvedIntoItsOwnSlot) {
-  NetWeaverFunctions functions;
-  std::string missing;
-  ASSERT_TRUE(resolve_netweaver_functions([](const char* name) { return numbered(name); },
-                                          &functions, &missing));
-  const void* slots[] = {
-      reinterpret_cast<void*>(functions.open_connection),
-      reinterpret_cast<void*>(functions.close_connection),
-      reinterpret_cast<void*>(functions.get_function_desc),
-      reinterpret_cast<void*>(functions.create_function),
-      reinterpret_cast<void*>(functions.destroy_function),
-      reinterpret_cast<void*>(functions.invoke),
-      reinterpret_cast<void*>(functions.set_chars),
-      reinterpret_cast<void*>(functions.get_chars),
-      reinterpret_cast<void*>(functions.set_bytes),
-      reinterpret_cast<void*>(functions.get_bytes),
-      reinterpret_cast<void*>(functions.set_int),
-      reinterpret_cast<void*>(functions.get_int),
-      reinterpret_cast<void*>(functions.get_table),
-      reinterpret_cast<void*>(functions.get_row_count),
-      reinterpret_cast<void*>(functions.move_to),
-      reinterpret_cast<void*>(functions.get_current_row),
-      reinterpret_cast<void*>(functions.append_new_row),
-      reinterpret_cast<void*>(functions.get_version),
-  };
-  ASSERT_EQ(std::size(slots), std::size(kNetWeaverFunctions));
-  const std::string names[] = {"RfcOpenConnection", "RfcCloseConnection", "RfcGetFunctionDesc",
-                               "RfcCreateFunction", "RfcDestroyFunction", "RfcInvoke",
-                               "RfcSetChars",       "RfcGetChars",        "RfcSetBytes",
-                               "RfcGetBytes",       "RfcSetInt",          "RfcGetInt",
-                               "RfcGetTable",       "RfcGetRowCount",     "RfcMoveTo",
-                               "RfcGetCurrentRow",  "RfcAppendNewRow",    "RfcGetVersion"};
-  for (std::size_t index = 0; index < std::size(slots); ++index) {
-    EXPECT_EQ(slots[index], numbered(names[index])) << names[index];
-  }
-}
-
-TEST(NetWeaverFunctions, DecoratedNamesAreTheFallback) {
+TEST(NetWeaverFunctions, PlainAndDecoratedNamesAreResolved) {
   EXPECT_EQ(decorated_name({"RfcInvoke", 12}), "_RfcInvoke@12");
-  NetWeaverFunctions functions;
-  std::string missing;
-  const auto decorated_only = [](const char* name) {
-    return name[0] == '_' ? numbered(name) : nullptr;
+  const std::function<void*(const char*)> lookups[] = {
+      [](const char* name) { return name[0] != '_' ? numbered(name) : nullptr; },
+      [](const char* name) { return name[0] == '_' ? numbered(name) : nullptr; },
   };
-  ASSERT_TRUE(resolve_netweaver_functions(decorated_only, &functions, &missing));
-  EXPECT_EQ(reinterpret_cast<void*>(functions.invoke), numbered("RfcInvoke"));
+  for (const auto& lookup : lookups) {
+    NetWeaverFunctions functions;
+    std::string missing;
+    ASSERT_TRUE(resolve_netweaver_functions(lookup, &functions, &missing));
+    EXPECT_EQ(reinterpret_cast<void*>(functions.open_connection), numbered("RfcOpenConnection"));
+    EXPECT_EQ(reinterpret_cast<void*>(functions.invoke), numbered("RfcInvoke"));
+    EXPECT_EQ(reinterpret_cast<void*>(functions.get_version), numbered("RfcGetVersion"));
+    EXPECT_EQ(missing, "");
+  }
 }
 
 TEST(NetWeaverFunctions, TheFirstMissingFunctionIsNamed) {

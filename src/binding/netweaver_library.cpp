@@ -3,28 +3,57 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
+#include <utility>
 
 #include "binding/failure_trace.h"
+#include "binding/open_parameters.h"
 #include "platform/file.h"
 #include "platform/windows_1252.h"
 
 namespace velotrix {
 
-// An internal table of the binding: fixed-length rows, which keep their
-// place while rows are appended.
-struct RfcTableData {
-  std::string name;
-  unsigned row_length = 0;
-  std::deque<std::string> rows;
+struct NwFailure {
+  NwReturnCode code = NwReturnCode::kUnknownError;
+  std::string key;      // the library's key, such as "RFC_INVALID_PARAMETER"
+  std::string message;  // the library's message, in Windows-1252
+};
+
+// One open connection of the library. It closes itself when it goes, unless
+// the library closed it before.
+class NetWeaverConnection final : public RfcConnection {
+ public:
+  NetWeaverConnection(NetWeaverLibrary* library, NwConnectionHandle handle, unsigned number)
+      : library_(library), handle_(handle), number_(number) {}
+  ~NetWeaverConnection() override {
+    if (library_ != nullptr) library_->close(this);
+  }
+  NetWeaverConnection(const NetWeaverConnection&) = delete;
+  NetWeaverConnection& operator=(const NetWeaverConnection&) = delete;
+
+  unsigned number() const override { return number_; }
+  CallOutcome call(FunctionCall& call, CallProgress& progress) override;
+
+ private:
+  friend class NetWeaverLibrary;
+
+  // The outcome of a failed step, recorded and traced under `operation`.
+  CallOutcome failed(std::string_view operation, const NwFailure& failure);
+  CallOutcome sending_failed(const NwFailure& failure, CallProgress& progress);
+  CallOutcome invoke_failed(const NwFailure& failure, CallProgress& progress);
+  CallOutcome on_closed_connection(CallProgress& progress) const;
+
+  NetWeaverLibrary* library_;  // null once closed
+  NwConnectionHandle handle_;
+  unsigned number_;
 };
 
 namespace {
 
-constexpr const char* kOpen = "RfcOpen";
-constexpr const char* kOpenEx = "RfcOpenEx";
-constexpr const char* kCall = "RfcCall";
-constexpr const char* kReceive = "RfcReceive";
+constexpr std::string_view kOpen = "RfcOpen";
+constexpr std::string_view kOpenEx = "RfcOpenEx";
+constexpr std::string_view kCall = "RfcCall";
+constexpr std::string_view kReceive = "RfcReceive";
 constexpr std::string_view kDestinationFile = "SapRfc.ini";
 
 struct CodeName {
@@ -53,89 +82,262 @@ constexpr CodeName kReturnCodeNames[] = {
     {NwReturnCode::kAuthorizationFailure, "AUTHORIZATION_FAILURE"},
 };
 
-template <std::size_t N>
-void copy_units(NwChar (&field)[N], std::string_view text) {
-  const std::u16string units = utf16_from_windows_1252(text.substr(0, N - 1));
-  std::copy(units.begin(), units.end(), field);
-  field[units.size()] = u'\0';
-}
-
-// The error record of a failure the binding finds itself, in the
-// library's own terms.
-NwErrorInfo own_error(NwReturnCode code, std::string_view reason) {
-  NwErrorInfo error{};
-  error.code = code;
-  error.group = NwErrorGroup::kExternalApplicationFailure;
-  copy_units(error.key,
-             code == NwReturnCode::kInvalidHandle ? "RFC_INVALID_HANDLE" : "RFC_INVALID_PARAMETER");
-  copy_units(error.message, reason);
-  return error;
-}
-
-// A function that answered null failed even when the library left the
-// record's code at OK.
-void settle(NwErrorInfo* error) {
-  if (error->code == NwReturnCode::kOk) error->code = NwReturnCode::kUnknownError;
-}
-
 std::u16string utf16(std::string_view text) {
   return utf16_from_windows_1252(text);
 }
 
-std::u16string name_of(const char* name, unsigned length) {
-  return name == nullptr ? std::u16string() : utf16(std::string_view(name, length));
+// A failure the library reported with `code` and its record.
+NwFailure library_failure(NwReturnCode code, const NwErrorInfo& error) {
+  return {code, text_of_field(error.key, std::size(error.key)),
+          text_of_field(error.message, std::size(error.message))};
 }
 
-std::string shown_name(const char* name, unsigned length) {
-  return name == nullptr ? std::string() : std::string(name, length);
+// A function that answered null failed even when the library left the
+// record's code at OK.
+NwFailure null_answer_failure(const NwErrorInfo& error) {
+  const NwReturnCode code =
+      error.code == NwReturnCode::kOk ? NwReturnCode::kUnknownError : error.code;
+  return library_failure(code, error);
 }
 
-// Copies `text` into a fixed field of the classic record, cut to leave room for the NUL.
-template <std::size_t N>
-void copy_field(char (&field)[N], std::string_view text) {
-  const std::size_t length = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), length);
-  field[length] = '\0';
+// A failure the binding finds itself, in the library's terms.
+NwFailure own_failure(std::string reason) {
+  return {NwReturnCode::kInvalidParameter, "RFC_INVALID_PARAMETER", std::move(reason)};
 }
 
-bool is_list_end(const RfcParameter* parameter) {
-  return parameter == nullptr || parameter->name == nullptr;
+NwConnectionHandle open_connection(const NetWeaverFunctions& functions,
+                                   const OpenParameters& parameters, NwErrorInfo* error) {
+  // All texts first, so that the records point at values that stay in place.
+  std::vector<std::u16string> texts;
+  texts.reserve(2 * parameters.size());
+  for (const OpenParameter& parameter : parameters) {
+    texts.push_back(utf16(parameter.name));
+    texts.push_back(utf16(parameter.value));
+  }
+  std::vector<NwConnectionParameter> records;
+  records.reserve(parameters.size());
+  for (std::size_t index = 0; index + 1 < texts.size(); index += 2) {
+    records.push_back({texts[index].c_str(), texts[index + 1].c_str()});
+  }
+  return functions.open_connection(records.data(), static_cast<unsigned>(records.size()), error);
 }
 
-bool is_list_end(const RfcTable* table) {
-  return table == nullptr || table->name == nullptr;
-}
+// A function container of one call, destroyed when the value goes.
+class FunctionContainer {
+ public:
+  explicit FunctionContainer(const NetWeaverFunctions& functions) : functions_(functions) {}
+  ~FunctionContainer() {
+    if (handle_ == nullptr) return;
+    NwErrorInfo ignored{};
+    functions_.destroy_function(handle_, &ignored);
+  }
+  FunctionContainer(const FunctionContainer&) = delete;
+  FunctionContainer& operator=(const FunctionContainer&) = delete;
 
-// How many bytes of a field of `length` at `offset` lie within a row of `row_length`.
-std::size_t within_row(std::size_t row_length, std::size_t offset, std::size_t length) {
-  return offset >= row_length ? 0 : std::min(length, row_length - offset);
-}
+  void take(NwDataHandle handle) { handle_ = handle; }
+  NwDataHandle handle() const { return handle_; }
 
-// True for OK; otherwise the record takes the function's return code.
-bool ok(NwReturnCode code, NwErrorInfo* error) {
+ private:
+  const NetWeaverFunctions& functions_;
+  NwDataHandle handle_ = nullptr;
+};
+
+// The library's functions on the containers of one call: a function's values
+// and its tables' rows. Each step answers false on failure, which it keeps.
+class ContainerSteps {
+ public:
+  explicit ContainerSteps(const NetWeaverFunctions& functions) : f_(functions) {}
+
+  const NwFailure& failure() const { return failure_; }
+
+  // Describes the function and creates its container into `function`.
+  bool create(NwConnectionHandle connection, const std::string& name, FunctionContainer* function);
+  bool set(NwDataHandle container, const CallValue& value);
+  bool get(NwDataHandle container, CallValue* value);
+  // Every row of the table, each its fields one after the other at their lengths.
+  bool read_rows(NwDataHandle function, CallTable* table);
+
+ private:
+  // True for OK; otherwise the failure of `code`.
+  bool checked(NwReturnCode code, const NwErrorInfo& error);
+  // True for an answer that is not null; otherwise the failure.
+  bool answered(const void* answer, const NwErrorInfo& error);
+  bool unsupported(ValueType type);
+  // One field of a row, appended to `row` at the field's length.
+  bool append_field(NwDataHandle row, const std::u16string& name, const RowField& field,
+                    std::string* row_bytes);
+  bool get_chars(NwDataHandle container, const std::u16string& name, std::size_t width,
+                 std::string* text);
+  bool get_bytes(NwDataHandle container, const std::u16string& name, std::size_t length,
+                 std::string* bytes);
+
+  const NetWeaverFunctions& f_;
+  NwFailure failure_;
+};
+
+bool ContainerSteps::checked(NwReturnCode code, const NwErrorInfo& error) {
   if (code == NwReturnCode::kOk) return true;
-  error->code = code;
+  failure_ = library_failure(code, error);
   return false;
 }
 
-bool refuse(NwErrorInfo* error, NwReturnCode code, std::string_view reason) {
-  *error = own_error(code, reason);
+bool ContainerSteps::answered(const void* answer, const NwErrorInfo& error) {
+  if (answer != nullptr) return true;
+  failure_ = null_answer_failure(error);
   return false;
+}
+
+bool ContainerSteps::unsupported(ValueType type) {
+  failure_ = own_failure("value type " + std::to_string(static_cast<int>(type)) + " not supported");
+  return false;
+}
+
+bool ContainerSteps::create(NwConnectionHandle connection, const std::string& name,
+                            FunctionContainer* function) {
+  NwErrorInfo error{};
+  const NwFunctionDescriptionHandle description =
+      f_.get_function_desc(connection, utf16(name).c_str(), &error);
+  if (!answered(description, error)) return false;
+  function->take(f_.create_function(description, &error));
+  return answered(function->handle(), error);
+}
+
+bool ContainerSteps::set(NwDataHandle container, const CallValue& value) {
+  const std::u16string name = utf16(value.name);
+  NwErrorInfo error{};
+  switch (value.type) {
+    case ValueType::kChar: {
+      const std::u16string text = utf16(value.text);
+      return checked(f_.set_chars(container, name.c_str(), text.data(),
+                                  static_cast<unsigned>(text.size()), &error),
+                     error);
+    }
+    case ValueType::kBytes:
+      return checked(f_.set_bytes(container, name.c_str(),
+                                  reinterpret_cast<const unsigned char*>(value.text.data()),
+                                  static_cast<unsigned>(value.text.size()), &error),
+                     error);
+    case ValueType::kInteger:
+      return checked(f_.set_int(container, name.c_str(), value.integer, &error), error);
+  }
+  return unsupported(value.type);
+}
+
+bool ContainerSteps::get_chars(NwDataHandle container, const std::u16string& name,
+                               std::size_t width, std::string* text) {
+  // The library blank-fills the whole buffer and adds no NUL.
+  std::u16string units(width, u' ');
+  NwErrorInfo error{};
+  if (!checked(
+          f_.get_chars(container, name.c_str(), units.data(), static_cast<unsigned>(width), &error),
+          error)) {
+    return false;
+  }
+  *text = windows_1252_from_utf16(units);
+  return true;
+}
+
+bool ContainerSteps::get_bytes(NwDataHandle container, const std::u16string& name,
+                               std::size_t length, std::string* bytes) {
+  std::string buffer(length, ' ');
+  NwErrorInfo error{};
+  if (!checked(
+          f_.get_bytes(container, name.c_str(), reinterpret_cast<unsigned char*>(buffer.data()),
+                       static_cast<unsigned>(length), &error),
+          error)) {
+    return false;
+  }
+  *bytes = std::move(buffer);
+  return true;
+}
+
+bool ContainerSteps::get(NwDataHandle container, CallValue* value) {
+  const std::u16string name = utf16(value->name);
+  switch (value->type) {
+    case ValueType::kChar:
+      return get_chars(container, name, value->text.size(), &value->text);
+    case ValueType::kBytes:
+      return get_bytes(container, name, value->text.size(), &value->text);
+    case ValueType::kInteger: {
+      NwErrorInfo error{};
+      std::int32_t integer = 0;
+      if (!checked(f_.get_int(container, name.c_str(), &integer, &error), error)) return false;
+      value->integer = integer;
+      return true;
+    }
+  }
+  return unsupported(value->type);
+}
+
+bool ContainerSteps::append_field(NwDataHandle row, const std::u16string& name,
+                                  const RowField& field, std::string* row_bytes) {
+  std::string bytes;
+  switch (field.type) {
+    case ValueType::kChar:
+      if (!get_chars(row, name, field.length, &bytes)) return false;
+      break;
+    case ValueType::kBytes:
+      if (!get_bytes(row, name, field.length, &bytes)) return false;
+      break;
+    case ValueType::kInteger: {
+      NwErrorInfo error{};
+      std::int32_t integer = 0;
+      if (!checked(f_.get_int(row, name.c_str(), &integer, &error), error)) return false;
+      // The integer's bytes as they lie in memory, the rest of the field blank.
+      bytes.assign(field.length, ' ');
+      std::memcpy(bytes.data(), &integer, std::min(sizeof integer, field.length));
+      break;
+    }
+    default:
+      return unsupported(field.type);
+  }
+  row_bytes->append(bytes);
+  return true;
+}
+
+bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
+  std::vector<std::u16string> names;
+  names.reserve(table->fields.size());
+  for (const RowField& field : table->fields) names.push_back(utf16(field.name));
+  NwErrorInfo error{};
+  NwTableHandle rows = nullptr;
+  unsigned count = 0;
+  if (!checked(f_.get_table(function, utf16(table->name).c_str(), &rows, &error), error) ||
+      !checked(f_.get_row_count(rows, &count, &error), error)) {
+    return false;
+  }
+  // A table parameter comes back whole: its rows take the place of those
+  // the table held.
+  std::vector<std::string> received;
+  const std::size_t row_length = table->row_length();
+  for (unsigned index = 0; index < count; ++index) {
+    if (!checked(f_.move_to(rows, index, &error), error)) return false;
+    const NwDataHandle row = f_.get_current_row(rows, &error);
+    if (!answered(row, error)) return false;
+    std::string bytes;
+    bytes.reserve(row_length);
+    for (std::size_t field = 0; field < names.size(); ++field) {
+      if (!append_field(row, names[field], table->fields[field], &bytes)) return false;
+    }
+    received.push_back(std::move(bytes));
+  }
+  table->rows = std::move(received);
+  return true;
 }
 
 }  // namespace
 
-int seam_return_code(NwReturnCode code) {
+CallResult call_result_of(NwReturnCode code) {
   switch (code) {
     case NwReturnCode::kOk:
-      return kRfcOk;
+      return CallResult::kOk;
     case NwReturnCode::kAbapException:
-      return kRfcException;
+      return CallResult::kException;
     case NwReturnCode::kAbapMessage:
     case NwReturnCode::kAbapRuntimeFailure:
-      return kRfcSystemException;
+      return CallResult::kSystemException;
     default:
-      return kRfcFailure;
+      return CallResult::kFailure;
   }
 }
 
@@ -165,436 +367,135 @@ std::string text_of_field(const NwChar* field, std::size_t units) {
   return windows_1252_from_utf16(all.substr(0, all.find(u'\0')));
 }
 
+// ---- The library ---------------------------------------------------------------
+
 NetWeaverLibrary::NetWeaverLibrary(const NetWeaverFunctions& functions, SharedLibrary library)
     : library_(std::move(library)), functions_(functions) {}
 
 NetWeaverLibrary::~NetWeaverLibrary() {
-  RfcClose(0);
+  close_all();
 }
 
-// The library has no error callback. The binding keeps the sensor's handler
-// and calls it itself for a connection that breaks during a call, where the
-// classic library calls it, so that a run ends the same through either.
-void NetWeaverLibrary::RfcEnvironment(const RfcEnvironmentRecord* environment) {
-  error_handler_ = environment != nullptr ? environment->error_handler : nullptr;
-}
-
-RfcHandle NetWeaverLibrary::RfcOpen(const ConnectionOptions* options) {
+OpenOutcome NetWeaverLibrary::open(const OpenRequest& request) {
+  const bool by_destination = request.route == OpenRoute::kDestination;
+  const std::string_view operation = by_destination ? kOpenEx : kOpen;
+  std::string ini_text;
+  const bool read = by_destination && read_file(kDestinationFile, &ini_text);
   OpenParameters parameters;
   std::string reason;
-  if (!parameters_from_options(options, &parameters, &reason)) {
-    fail(kOpen, own_error(NwReturnCode::kInvalidParameter, reason));
-    return 0;
-  }
-  return open(kOpen, parameters);
-}
-
-RfcHandle NetWeaverLibrary::RfcOpenEx(const char* connect_string, RfcErrorInfo* error) {
-  std::string ini_text;
-  const bool read = read_file(kDestinationFile, &ini_text);
-  OpenParameters parameters;
-  std::string reason = "invalid connect string";
-  RfcHandle handle = 0;
-  if (connect_string != nullptr &&
-      parameters_from_destination(connect_string, read ? &ini_text : nullptr, &parameters,
-                                  &reason)) {
-    handle = open(kOpenEx, parameters);
-  } else {
-    fail(kOpenEx, own_error(NwReturnCode::kInvalidParameter, reason));
-  }
-  if (handle == 0 && error != nullptr) RfcLastError(error);
-  return handle;
-}
-
-RfcHandle NetWeaverLibrary::open(const char* operation, const OpenParameters& parameters) {
-  // All texts first, so that the records point at values that stay in place.
-  std::vector<std::u16string> texts;
-  texts.reserve(2 * parameters.size());
-  for (const OpenParameter& parameter : parameters) {
-    texts.push_back(utf16(parameter.name));
-    texts.push_back(utf16(parameter.value));
-  }
-  std::vector<NwConnectionParameter> records;
-  for (std::size_t index = 0; index + 1 < texts.size(); index += 2) {
-    records.push_back({texts[index].c_str(), texts[index + 1].c_str()});
+  if (!open_parameters(request, read ? &ini_text : nullptr, &parameters, &reason)) {
+    return {nullptr, fail(operation, own_failure(std::move(reason)))};
   }
   NwErrorInfo error{};
-  const NwConnectionHandle library_handle =
-      functions_.open_connection(records.data(), static_cast<unsigned>(records.size()), &error);
-  if (library_handle == nullptr) {
-    settle(&error);
-    fail(operation, error);
-    return 0;
-  }
-  const RfcHandle handle = next_handle_++;
-  connections_[handle].library_handle = library_handle;
-  return handle;
+  const NwConnectionHandle handle = open_connection(functions_, parameters, &error);
+  if (handle == nullptr) return {nullptr, fail(operation, null_answer_failure(error))};
+  auto connection = std::make_unique<NetWeaverConnection>(this, handle, next_number_++);
+  open_.push_back(connection.get());
+  return {std::move(connection), {}};
 }
 
-int NetWeaverLibrary::RfcInstallStructure(const char* name, const RfcStructureElement* elements,
-                                          unsigned element_count, RfcTypeHandle* type_handle) {
-  if (name == nullptr || type_handle == nullptr || (elements == nullptr && element_count != 0)) {
-    return kRfcFailure;
-  }
-  Structure structure;
-  std::size_t offset = 0;  // the elements lie one after the other
-  for (unsigned index = 0; index < element_count; ++index) {
-    const RfcStructureElement& element = elements[index];
-    if (element.name == nullptr) return kRfcFailure;
-    structure.push_back({utf16(element.name), element.type, offset, element.length});
-    offset += element.length;
-  }
-  structures_.push_back(std::move(structure));
-  *type_handle = static_cast<RfcTypeHandle>(structures_.size());
-  return kRfcOk;
+void NetWeaverLibrary::close_all() {
+  while (!open_.empty()) close(open_.front());
 }
 
-int NetWeaverLibrary::RfcCall(RfcHandle handle, const char* function, const RfcParameter* exporting,
-                              const RfcTable* tables) {
-  Connection* connection = find(handle);
-  if (connection == nullptr) {
-    return fail(kCall, own_error(NwReturnCode::kInvalidHandle,
-                                 "invalid connection handle " + std::to_string(handle)));
-  }
-  if (function == nullptr) {
-    return fail(kCall, own_error(NwReturnCode::kInvalidParameter, "no function name given"));
-  }
-  destroy_pending(connection);  // a call whose answer nobody received
-
-  NwErrorInfo error{};
-  const NwFunctionDescriptionHandle description =
-      functions_.get_function_desc(connection->library_handle, utf16(function).c_str(), &error);
-  if (description == nullptr) {
-    settle(&error);
-    return call_failed(kCall, error);
-  }
-  const NwDataHandle container = functions_.create_function(description, &error);
-  if (container == nullptr) {
-    settle(&error);
-    return call_failed(kCall, error);
-  }
-  bool sent = true;
-  for (const RfcParameter* p = exporting; sent && !is_list_end(p); ++p) {
-    sent = set_exporting(container, *p, &error);
-  }
-  for (const RfcTable* t = tables; sent && !is_list_end(t); ++t) {
-    sent = send_rows(container, *t, &error);
-  }
-  if (!sent) {
-    NwErrorInfo ignored{};
-    functions_.destroy_function(container, &ignored);
-    return call_failed(kCall, error);
-  }
-  connection->pending_function = container;
-  return kRfcOk;
-}
-
-bool NetWeaverLibrary::set_value(NwDataHandle container, const std::u16string& name, unsigned type,
-                                 const char* bytes, std::size_t length, NwErrorInfo* error) {
-  const auto unsigned_length = static_cast<unsigned>(length);
-  switch (type) {
-    case kRfcTypeChar: {
-      const std::u16string value = utf16(std::string_view(bytes, length));
-      return ok(functions_.set_chars(container, name.c_str(), value.data(), unsigned_length, error),
-                error);
-    }
-    case kRfcTypeBytes:
-      return ok(functions_.set_bytes(container, name.c_str(),
-                                     reinterpret_cast<const unsigned char*>(bytes), unsigned_length,
-                                     error),
-                error);
-    case kRfcTypeInteger: {
-      std::int32_t value = 0;
-      std::memcpy(&value, bytes, std::min(sizeof value, length));
-      return ok(functions_.set_int(container, name.c_str(), value, error), error);
-    }
-    default:
-      return refuse(error, NwReturnCode::kInvalidParameter,
-                    "value type " + std::to_string(type) + " not supported");
-  }
-}
-
-bool NetWeaverLibrary::get_value(NwDataHandle container, const std::u16string& name, unsigned type,
-                                 char* bytes, std::size_t length, NwErrorInfo* error) {
-  const auto unsigned_length = static_cast<unsigned>(length);
-  switch (type) {
-    case kRfcTypeChar: {
-      std::u16string value(length, u' ');
-      if (!ok(functions_.get_chars(container, name.c_str(), value.data(), unsigned_length, error),
-              error)) {
-        return false;
-      }
-      const std::string text = windows_1252_from_utf16(value);
-      std::memcpy(bytes, text.data(), length);
-      return true;
-    }
-    case kRfcTypeBytes:
-      return ok(
-          functions_.get_bytes(container, name.c_str(), reinterpret_cast<unsigned char*>(bytes),
-                               unsigned_length, error),
-          error);
-    case kRfcTypeInteger: {
-      std::int32_t value = 0;
-      if (!ok(functions_.get_int(container, name.c_str(), &value, error), error)) return false;
-      std::memcpy(bytes, &value, std::min(sizeof value, length));
-      return true;
-    }
-    default:
-      return refuse(error, NwReturnCode::kInvalidParameter,
-                    "value type " + std::to_string(type) + " not supported");
-  }
-}
-
-bool NetWeaverLibrary::set_exporting(NwDataHandle function, const RfcParameter& parameter,
-                                     NwErrorInfo* error) {
-  if (parameter.value == nullptr && parameter.value_length != 0) {
-    return refuse(error, NwReturnCode::kInvalidParameter,
-                  "no value for " + shown_name(parameter.name, parameter.name_length));
-  }
-  return set_value(function, name_of(parameter.name, parameter.name_length), parameter.type,
-                   static_cast<const char*>(parameter.value), parameter.value_length, error);
-}
-
-bool NetWeaverLibrary::get_importing(NwDataHandle function, const RfcParameter& parameter,
-                                     NwErrorInfo* error) {
-  if (parameter.value == nullptr && parameter.value_length != 0) {
-    return refuse(error, NwReturnCode::kInvalidParameter,
-                  "no value for " + shown_name(parameter.name, parameter.name_length));
-  }
-  // Written only once the value arrived whole.
-  std::string value(parameter.value_length, ' ');
-  if (!get_value(function, name_of(parameter.name, parameter.name_length), parameter.type,
-                 value.data(), value.size(), error)) {
-    return false;
-  }
-  if (!value.empty()) std::memcpy(parameter.value, value.data(), value.size());
-  return true;
-}
-
-bool NetWeaverLibrary::table_parts(const RfcTable& table, const Structure** structure,
-                                   RfcTableData** rows, NwErrorInfo* error) const {
-  *structure = this->structure(table.row_type);
-  *rows = find_table(table.table);
-  const std::string name = shown_name(table.name, table.name_length);
-  if (*structure == nullptr) {
-    return refuse(error, NwReturnCode::kInvalidParameter, "no row type for table " + name);
-  }
-  if (*rows == nullptr) {
-    return refuse(error, NwReturnCode::kInvalidHandle, "no internal table for table " + name);
-  }
-  return true;
-}
-
-bool NetWeaverLibrary::send_rows(NwDataHandle function, const RfcTable& table, NwErrorInfo* error) {
-  const Structure* structure = nullptr;
-  RfcTableData* rows = nullptr;
-  if (!table_parts(table, &structure, &rows, error)) return false;
-  if (rows->rows.empty()) return true;
-  NwTableHandle library_table = nullptr;
-  if (!ok(functions_.get_table(function, name_of(table.name, table.name_length).c_str(),
-                               &library_table, error),
-          error)) {
-    return false;
-  }
-  for (const std::string& row : rows->rows) {
-    const NwDataHandle library_row = functions_.append_new_row(library_table, error);
-    if (library_row == nullptr) {
-      settle(error);
-      return false;
-    }
-    if (!set_row(library_row, *structure, row, error)) return false;
-  }
-  return true;
-}
-
-bool NetWeaverLibrary::set_row(NwDataHandle row, const Structure& structure,
-                               const std::string& bytes, NwErrorInfo* error) {
-  for (const Element& element : structure) {
-    // A field the row does not reach whole is sent blank-filled.
-    std::string field(element.length, ' ');
-    const std::size_t inside = within_row(bytes.size(), element.offset, element.length);
-    if (inside != 0) field.replace(0, inside, bytes, element.offset, inside);
-    if (!set_value(row, element.name, element.type, field.data(), field.size(), error)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool NetWeaverLibrary::receive_rows(NwDataHandle function, const RfcTable& table,
-                                    NwErrorInfo* error) {
-  const Structure* structure = nullptr;
-  RfcTableData* rows = nullptr;
-  if (!table_parts(table, &structure, &rows, error)) return false;
-  NwTableHandle library_table = nullptr;
-  unsigned count = 0;
-  if (!ok(functions_.get_table(function, name_of(table.name, table.name_length).c_str(),
-                               &library_table, error),
-          error) ||
-      !ok(functions_.get_row_count(library_table, &count, error), error)) {
-    return false;
-  }
-  // A table parameter comes back whole, the rows sent included: its rows
-  // take the place of those the table held.
-  rows->rows.clear();
-  for (unsigned index = 0; index < count; ++index) {
-    if (!ok(functions_.move_to(library_table, index, error), error)) return false;
-    const NwDataHandle library_row = functions_.get_current_row(library_table, error);
-    if (library_row == nullptr) {
-      settle(error);
-      return false;
-    }
-    std::string row(rows->row_length, ' ');
-    if (!get_row(library_row, *structure, &row, error)) return false;
-    rows->rows.push_back(std::move(row));
-  }
-  return true;
-}
-
-bool NetWeaverLibrary::get_row(NwDataHandle row, const Structure& structure, std::string* bytes,
-                               NwErrorInfo* error) {
-  for (const Element& element : structure) {
-    std::string field(element.length, ' ');
-    if (!get_value(row, element.name, element.type, field.data(), field.size(), error)) {
-      return false;
-    }
-    // A field beyond the row's end is cut there.
-    const std::size_t inside = within_row(bytes->size(), element.offset, element.length);
-    if (inside != 0) bytes->replace(element.offset, inside, field, 0, inside);
-  }
-  return true;
-}
-
-int NetWeaverLibrary::RfcReceive(RfcHandle handle, const RfcParameter* importing,
-                                 const RfcTable* tables, char** exception) {
-  Connection* connection = find(handle);
-  if (connection == nullptr) {
-    return fail(kReceive, own_error(NwReturnCode::kInvalidHandle,
-                                    "invalid connection handle " + std::to_string(handle)));
-  }
-  const NwDataHandle function = connection->pending_function;
-  if (function == nullptr) {
-    return fail(kReceive,
-                own_error(NwReturnCode::kInvalidParameter, "no call waiting for its answer"));
-  }
-  connection->pending_function = nullptr;
-  const int code = receive(connection->library_handle, function, importing, tables, exception);
+void NetWeaverLibrary::close(NetWeaverConnection* connection) {
+  const auto found = std::find(open_.begin(), open_.end(), connection);
+  if (found == open_.end()) return;
+  open_.erase(found);
   NwErrorInfo ignored{};
-  functions_.destroy_function(function, &ignored);
-  return code;
-}
-
-int NetWeaverLibrary::receive(NwConnectionHandle connection, NwDataHandle function,
-                              const RfcParameter* importing, const RfcTable* tables,
-                              char** exception) {
-  NwErrorInfo error{};
-  if (!ok(functions_.invoke(connection, function, &error), &error)) {
-    const int code = call_failed(kReceive, error);
-    if (code == kRfcException || code == kRfcSystemException) {
-      exception_ = library_key_;
-      if (exception != nullptr) *exception = exception_.data();
-    }
-    return code;
-  }
-  for (const RfcParameter* p = importing; !is_list_end(p); ++p) {
-    if (!get_importing(function, *p, &error)) return fail(kReceive, error);
-  }
-  for (const RfcTable* t = tables; !is_list_end(t); ++t) {
-    if (!receive_rows(function, *t, &error)) return fail(kReceive, error);
-  }
-  return kRfcOk;
-}
-
-void NetWeaverLibrary::RfcLastError(RfcErrorInfo* error) {
-  if (error == nullptr) return;
-  copy_field(error->key, last_error_.key);
-  copy_field(error->status, "");
-  copy_field(error->message, last_error_.message);
-  copy_field(error->internal_status, "");
-}
-
-void NetWeaverLibrary::RfcClose(RfcHandle handle) {
-  if (handle == 0) {
-    while (!connections_.empty()) RfcClose(connections_.begin()->first);
-    return;
-  }
-  Connection* connection = find(handle);
-  if (connection == nullptr) return;
-  destroy_pending(connection);
-  NwErrorInfo ignored{};
-  functions_.close_connection(connection->library_handle, &ignored);
-  connections_.erase(handle);
-}
-
-ItHandle NetWeaverLibrary::ItCreate(const char* name, unsigned row_length, unsigned, unsigned) {
-  auto table = std::make_unique<RfcTableData>();
-  table->name = name != nullptr ? name : "";
-  table->row_length = row_length;
-  tables_.push_back(std::move(table));
-  return tables_.back().get();
-}
-
-unsigned NetWeaverLibrary::ItFill(ItHandle table) {
-  const RfcTableData* found = find_table(table);
-  return found != nullptr ? static_cast<unsigned>(found->rows.size()) : 0;
-}
-
-void* NetWeaverLibrary::ItGetLine(ItHandle table, unsigned row_number) {
-  RfcTableData* found = find_table(table);
-  if (found == nullptr || row_number == 0 || row_number > found->rows.size()) return nullptr;
-  return found->rows[row_number - 1].data();
-}
-
-int NetWeaverLibrary::ItDelete(ItHandle table) {
-  const auto owned = std::find_if(tables_.begin(), tables_.end(),
-                                  [table](const auto& held) { return held.get() == table; });
-  if (table == nullptr || owned == tables_.end()) return kRfcFailure;
-  tables_.erase(owned);
-  return kRfcOk;
-}
-
-NetWeaverLibrary::Connection* NetWeaverLibrary::find(RfcHandle handle) {
-  const auto found = connections_.find(handle);
-  return found != connections_.end() ? &found->second : nullptr;
-}
-
-const NetWeaverLibrary::Structure* NetWeaverLibrary::structure(RfcTypeHandle type) const {
-  if (type == 0 || type > structures_.size()) return nullptr;
-  return &structures_[type - 1];
-}
-
-RfcTableData* NetWeaverLibrary::find_table(ItHandle table) const {
-  for (const std::unique_ptr<RfcTableData>& held : tables_) {
-    if (table != nullptr && held.get() == table) return held.get();
-  }
-  return nullptr;
-}
-
-void NetWeaverLibrary::destroy_pending(Connection* connection) {
-  if (connection->pending_function == nullptr) return;
-  NwErrorInfo ignored{};
-  functions_.destroy_function(connection->pending_function, &ignored);
-  connection->pending_function = nullptr;
+  functions_.close_connection(connection->handle_, &ignored);
+  connection->library_ = nullptr;
+  connection->handle_ = nullptr;
 }
 
 // The record takes the classic library's key for the failure, with status
 // and internal status empty as that library leaves them, so that the error
-// handler's block reads the same through either library.
-int NetWeaverLibrary::fail(const char* operation, const NwErrorInfo& error) {
-  library_key_ = text_of_field(error.key, std::size(error.key));
-  last_error_.key = classic_error_key(operation, error.code);
-  last_error_.message = text_of_field(error.message, std::size(error.message));
-  std::string reason = last_error_.message;
-  if (reason.empty()) reason = library_key_;
-  if (reason.empty()) reason = return_code_name(error.code);
+// block reads the same through either library.
+std::string NetWeaverLibrary::fail(std::string_view operation, const NwFailure& failure) {
+  last_error_ = LastError{classic_error_key(operation, failure.code), "", failure.message, ""};
+  std::string reason = failure.message;
+  if (reason.empty()) reason = failure.key;
+  if (reason.empty()) reason = return_code_name(failure.code);
   append_failure_trace(operation, reason);
-  return seam_return_code(error.code);
+  return reason;
 }
 
-int NetWeaverLibrary::call_failed(const char* operation, const NwErrorInfo& error) {
-  const int code = fail(operation, error);
-  if (is_broken_connection(error.code) && error_handler_ != nullptr) error_handler_(operation);
-  return code;
+// ---- A connection's calls ---------------------------------------------------------
+
+CallOutcome NetWeaverConnection::call(FunctionCall& call, CallProgress& progress) {
+  if (library_ == nullptr) return on_closed_connection(progress);
+  const NetWeaverFunctions& functions = library_->functions_;
+  ContainerSteps steps(functions);
+  FunctionContainer function(functions);  // destroyed on every way out
+
+  bool sent = steps.create(handle_, call.function, &function);
+  for (auto value = call.exporting.begin(); sent && value != call.exporting.end(); ++value) {
+    sent = steps.set(function.handle(), *value);
+  }
+  // Tables go out empty: no rows are set.
+  if (!sent) return sending_failed(steps.failure(), progress);
+  progress.sent();
+
+  NwErrorInfo error{};
+  const NwReturnCode code = functions.invoke(handle_, function.handle(), &error);
+  if (code != NwReturnCode::kOk) return invoke_failed(library_failure(code, error), progress);
+  progress.received();
+
+  for (CallValue& value : call.importing) {
+    if (!steps.get(function.handle(), &value)) return failed(kReceive, steps.failure());
+  }
+  for (CallTable& table : call.tables) {
+    if (!steps.read_rows(function.handle(), &table)) return failed(kReceive, steps.failure());
+  }
+  CallOutcome outcome;
+  outcome.last_error = library_->last_error_;
+  return outcome;
+}
+
+CallOutcome NetWeaverConnection::failed(std::string_view operation, const NwFailure& failure) {
+  CallOutcome outcome;
+  outcome.result = call_result_of(failure.code);
+  outcome.reason = library_->fail(operation, failure);
+  outcome.last_error = library_->last_error_;
+  return outcome;
+}
+
+// A connection that broke ends the run where the classic library calls its
+// error handler; any other failure is the call's result, after its step.
+CallOutcome NetWeaverConnection::sending_failed(const NwFailure& failure, CallProgress& progress) {
+  CallOutcome outcome = failed(kCall, failure);
+  if (is_broken_connection(failure.code)) {
+    outcome.aborted_in = kCall;
+    return outcome;
+  }
+  progress.sent();
+  return outcome;
+}
+
+CallOutcome NetWeaverConnection::invoke_failed(const NwFailure& failure, CallProgress& progress) {
+  CallOutcome outcome = failed(kReceive, failure);
+  if (is_broken_connection(failure.code)) {
+    outcome.aborted_in = kReceive;
+    return outcome;
+  }
+  progress.received();
+  if (outcome.result == CallResult::kException || outcome.result == CallResult::kSystemException) {
+    outcome.exception = failure.key;
+  }
+  return outcome;
+}
+
+// A call on a connection the library closed already: failed as the classic
+// library fails a call of a handle it does not know.
+CallOutcome NetWeaverConnection::on_closed_connection(CallProgress& progress) const {
+  CallOutcome outcome;
+  outcome.result = CallResult::kFailure;
+  outcome.reason = "invalid connection handle " + std::to_string(number_);
+  outcome.last_error =
+      LastError{classic_error_key(kCall, NwReturnCode::kInvalidHandle), "", outcome.reason, ""};
+  append_failure_trace(kCall, outcome.reason);
+  progress.sent();
+  return outcome;
 }
 
 }  // namespace velotrix

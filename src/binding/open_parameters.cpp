@@ -1,5 +1,8 @@
 #include "binding/open_parameters.h"
 
+#include <optional>
+#include <utility>
+
 #include "binding/destination_entry.h"
 #include "platform/text.h"
 
@@ -8,22 +11,48 @@ namespace velotrix {
 namespace {
 
 constexpr int kHighestSystemNumber = 99;
+constexpr const char* kInvalidConnectString = "invalid connect string";
 
 void add(OpenParameters* parameters, const char* name, std::string_view value) {
   parameters->push_back({name, std::string(value)});
 }
 
-void add_when_given(OpenParameters* parameters, const char* name, const char* value) {
-  if (value != nullptr) add(parameters, name, value);
+void add_when_given(OpenParameters* parameters, const char* name,
+                    const std::optional<std::string>& value) {
+  if (value.has_value()) add(parameters, name, *value);
 }
 
 void add_when_given(OpenParameters* parameters, const char* name, const std::string& value) {
   if (!value.empty()) add(parameters, name, value);
 }
 
-bool invalid_system_number(int number, std::string* reason) {
-  *reason = "invalid system number " + std::to_string(number);
+bool refuse(std::string* reason, std::string text) {
+  *reason = std::move(text);
   return false;
+}
+
+bool invalid_system_number(int number, std::string* reason) {
+  return refuse(reason, "invalid system number " + std::to_string(number));
+}
+
+bool add_server_parameters(const OpenRequest& request, OpenParameters* parameters,
+                           std::string* reason) {
+  // Refused here with the classic library's reason, so that a profile
+  // without a host fails alike through either library.
+  if (!request.host_name.has_value()) return refuse(reason, "no partner host name given");
+  std::string sysnr;
+  if (!system_number_text(request.system_number, &sysnr)) {
+    return invalid_system_number(request.system_number, reason);
+  }
+  add(parameters, "ashost", *request.host_name);
+  add(parameters, "sysnr", sysnr);
+  add_when_given(parameters, "gwhost", request.gateway_host);
+  add_when_given(parameters, "gwserv", request.gateway_service);
+  add(parameters, "client", request.client);
+  add(parameters, "user", request.user);
+  add(parameters, "passwd", request.password);
+  add(parameters, "lang", request.language);
+  return true;
 }
 
 bool add_entry_parameters(const DestinationEntry& entry, OpenParameters* parameters,
@@ -46,43 +75,48 @@ bool add_entry_parameters(const DestinationEntry& entry, OpenParameters* paramet
   return true;
 }
 
-}  // namespace
+// The logon values of a destination's open, each as connect_string_value() gives it.
+struct DestinationLogon {
+  std::string destination;
+  std::string client;
+  std::string user;
+  std::string password;
+  std::string language;
+};
 
-bool parse_connect_fields(std::string_view text, ConnectFields* fields) {
-  *fields = ConnectFields{};
-  struct KeyField {
-    std::string_view key;
-    std::string* field;
-    bool seen;
-  };
-  KeyField keys[] = {{"CLIENT", &fields->client, false},
-                     {"USER", &fields->user, false},
-                     {"PASSWD", &fields->password, false},
-                     {"LANG", &fields->language, false},
-                     {"DEST", &fields->destination, false}};
-  std::size_t position = 0;
-  while (position < text.size()) {
-    if (text[position] == ' ') {
-      ++position;
-      continue;
-    }
-    std::size_t end = text.find(' ', position);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(position, end - position);
-    position = end;
-    const std::size_t equals = word.find('=');
-    if (equals == std::string_view::npos) return false;
-    KeyField* named = nullptr;
-    for (KeyField& k : keys) {
-      if (k.key == word.substr(0, equals)) named = &k;
-    }
-    if (named == nullptr || named->seen) return false;
-    named->seen = true;
-    named->field->assign(word.substr(equals + 1));
+bool destination_logon(const OpenRequest& request, DestinationLogon* logon) {
+  return connect_string_value(request.client, &logon->client) &&
+         connect_string_value(request.user, &logon->user) &&
+         connect_string_value(request.password, &logon->password) &&
+         connect_string_value(request.language, &logon->language) &&
+         connect_string_value(request.destination, &logon->destination);
+}
+
+bool add_destination_parameters(const OpenRequest& request, const std::string* ini_text,
+                                OpenParameters* parameters, std::string* reason) {
+  DestinationLogon logon;
+  if (!destination_logon(request, &logon)) return refuse(reason, kInvalidConnectString);
+  DestinationEntry entry;
+  std::string type;
+  const DestinationLookup lookup =
+      ini_text != nullptr ? find_destination_entry(*ini_text, logon.destination, &entry, &type)
+                          : DestinationLookup::kNotFound;
+  if (lookup == DestinationLookup::kOtherType) {
+    return refuse(reason, "destination " + logon.destination + " has TYPE=" + type +
+                              ", which the NetWeaver RFC library does not support");
   }
-  fields->has_destination = keys[4].seen;
+  if (lookup == DestinationLookup::kNotFound) {
+    return refuse(reason, "destination " + logon.destination + " not found in SapRfc.ini");
+  }
+  if (!add_entry_parameters(entry, parameters, reason)) return false;
+  add(parameters, "client", logon.client);
+  add(parameters, "user", logon.user);
+  add(parameters, "passwd", logon.password);
+  add(parameters, "lang", logon.language);
   return true;
 }
+
+}  // namespace
 
 bool system_number_text(int number, std::string* text) {
   if (number < 0 || number > kHighestSystemNumber) return false;
@@ -90,67 +124,30 @@ bool system_number_text(int number, std::string* text) {
   return true;
 }
 
-bool parameters_from_options(const ConnectionOptions* options, OpenParameters* parameters,
-                             std::string* reason) {
-  parameters->clear();
-  if (options == nullptr || options->details == nullptr) {
-    *reason = "no connection options given";
-    return false;
-  }
-  if (options->mode == kRfcModeGateway) {
-    *reason = "R/2 connections through a gateway are not supported by the NetWeaver RFC library";
-    return false;
-  }
-  const auto* server = static_cast<const ServerOptions*>(options->details);
-  // Refused here with the classic library's reason, so that a profile
-  // without a host fails alike through either library.
-  if (server->host_name == nullptr) {
-    *reason = "no partner host name given";
-    return false;
-  }
-  std::string sysnr;
-  if (!system_number_text(server->system_number, &sysnr)) {
-    return invalid_system_number(server->system_number, reason);
-  }
-  add(parameters, "ashost", server->host_name);
-  add(parameters, "sysnr", sysnr);
-  add_when_given(parameters, "gwhost", server->gateway_host);
-  add_when_given(parameters, "gwserv", server->gateway_service);
-  add_when_given(parameters, "client", options->client);
-  add_when_given(parameters, "user", options->user);
-  add_when_given(parameters, "passwd", options->password);
-  add_when_given(parameters, "lang", options->language);
+// The classic library takes a destination's logon as one connect string,
+// "CLIENT=.. USER=.. PASSWD=.. LANG=.. DEST=..", of words separated by runs
+// of blanks. There a value's trailing blanks fall away as separators, and a
+// blank left inside splits off a word that fails the open ("invalid connect
+// string"). The same values give the same result through this library.
+bool connect_string_value(std::string_view value, std::string* word) {
+  const std::size_t end = value.find_last_not_of(' ');
+  const std::string_view kept = end == std::string_view::npos ? "" : value.substr(0, end + 1);
+  if (kept.find(' ') != std::string_view::npos) return false;
+  word->assign(kept);
   return true;
 }
 
-bool parameters_from_destination(std::string_view connect_string, const std::string* ini_text,
-                                 OpenParameters* parameters, std::string* reason) {
+bool open_parameters(const OpenRequest& request, const std::string* ini_text,
+                     OpenParameters* parameters, std::string* reason) {
   parameters->clear();
-  ConnectFields fields;
-  if (!parse_connect_fields(connect_string, &fields) || !fields.has_destination) {
-    *reason = "invalid connect string";
-    return false;
+  if (request.route == OpenRoute::kApplicationServer) {
+    return add_server_parameters(request, parameters, reason);
   }
-  DestinationEntry entry;
-  std::string type;
-  const DestinationLookup lookup =
-      ini_text != nullptr ? find_destination_entry(*ini_text, fields.destination, &entry, &type)
-                          : DestinationLookup::kNotFound;
-  if (lookup == DestinationLookup::kOtherType) {
-    *reason = "destination " + fields.destination + " has TYPE=" + type +
-              ", which the NetWeaver RFC library does not support";
-    return false;
+  if (request.route == OpenRoute::kDestination) {
+    return add_destination_parameters(request, ini_text, parameters, reason);
   }
-  if (lookup == DestinationLookup::kNotFound) {
-    *reason = "destination " + fields.destination + " not found in SapRfc.ini";
-    return false;
-  }
-  if (!add_entry_parameters(entry, parameters, reason)) return false;
-  add(parameters, "client", fields.client);
-  add(parameters, "user", fields.user);
-  add(parameters, "passwd", fields.password);
-  add(parameters, "lang", fields.language);
-  return true;
+  return refuse(reason,
+                "R/2 connections through a gateway are not supported by the NetWeaver RFC library");
 }
 
 }  // namespace velotrix

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,51 +14,28 @@ void PrintTo(const OpenParameter& p, std::ostream* out) {
 
 namespace {
 
-ConnectionOptions options_with(int mode, const void* details) {
-  ConnectionOptions options{};
-  options.destination = "PRD";
-  options.mode = mode;
-  options.details = details;
-  options.client = "100";
-  options.user = "MONITOR     ";
-  options.password = "secret    ";
-  options.language = "E";
-  return options;
+OpenRequest server_request(std::optional<std::string> host, int system_number) {
+  OpenRequest request;
+  request.route = OpenRoute::kApplicationServer;
+  request.destination = "PRD";
+  request.host_name = std::move(host);
+  request.system_number = system_number;
+  request.client = "100";
+  request.user = "MONITOR     ";
+  request.password = "secret    ";
+  request.language = "E";
+  return request;
 }
 
-TEST(OpenParameters, ServerOptionsGiveTheLogonAsGiven) {
-  const ServerOptions server = {"sap01", 0, nullptr, nullptr};
-  const ConnectionOptions options = options_with(kRfcModeServer, &server);
-  OpenParameters parameters;
-  std::string reason;
-  ASSERT_TRUE(parameters_from_options(&options, &parameters, &reason));
-  const OpenParameters expected = {{"ashost", "sap01"},      {"sysnr", "00"},
-                                   {"client", "100"},        {"user", "MONITOR     "},
-                                   {"passwd", "secret    "}, {"lang", "E"}};
-  EXPECT_EQ(parameters, expected);
-}
-
-TEST(OpenParameters, GatewayOfTheServerWhenGiven) {
-  const ServerOptions server = {"sap01", 7, "gw01", "sapgw07"};
-  const ConnectionOptions options = options_with(kRfcModeServer, &server);
-  OpenParameters parameters;
-  std::string reason;
-  ASSERT_TRUE(parameters_from_options(&options, &parameters, &reason));
-  const OpenParameters expected = {{"ashost", "sap01"},      {"sysnr", "07"},
-                                   {"gwhost", "gw01"},       {"gwserv", "sapgw07"},
-                                   {"client", "100"},        {"user", "MONITOR     "},
-                                   {"passwd", "secret    "}, {"lang", "E"}};
-  EXPECT_EQ(parameters, expected);
-}
-
-TEST(OpenParameters, NoHostNameIsRefused) {
-  const ServerOptions server = {nullptr, 12, nullptr, nullptr};
-  const ConnectionOptions options = options_with(kRfcModeServer, &server);
-  OpenParameters parameters;
-  std::string reason;
-  EXPECT_FALSE(parameters_from_options(&options, &parameters, &reason));
-  EXPECT_TRUE(parameters.empty());
-  EXPECT_EQ(reason, "no partner host name given");
+OpenRequest destination_request(std::string destination) {
+  OpenRequest request;
+  request.route = OpenRoute::kDestination;
+  request.destination = std::move(destination);
+  request.client = "100";
+  request.user = "MONITOR";
+  request.password = "secret";
+  request.language = "D";
+  return request;
 }
 
 TEST(OpenParameters, SystemNumbers) {
@@ -75,125 +53,185 @@ TEST(OpenParameters, SystemNumbers) {
       EXPECT_EQ(text, c.text) << c.number;
     }
   }
-  const ServerOptions server = {"sap01", 100, nullptr, nullptr};
-  const ConnectionOptions options = options_with(kRfcModeServer, &server);
-  OpenParameters parameters;
-  std::string reason;
-  EXPECT_FALSE(parameters_from_options(&options, &parameters, &reason));
-  EXPECT_EQ(reason, "invalid system number 100");
 }
 
-TEST(OpenParameters, GatewayModeIsRefused) {
-  const GatewayOptions gateway = {"gw01", "sapgw00"};
-  const ConnectionOptions options = options_with(kRfcModeGateway, &gateway);
-  OpenParameters parameters;
-  std::string reason;
-  EXPECT_FALSE(parameters_from_options(&options, &parameters, &reason));
-  EXPECT_TRUE(parameters.empty());
-  EXPECT_EQ(reason,
-            "R/2 connections through a gateway are not supported by the NetWeaver RFC library");
-}
-
-TEST(ConnectFields, Words) {
-  struct WordsCase {
-    const char* text;
+// A value passes as the classic library's connect string word would.
+TEST(OpenParameters, ConnectStringValues) {
+  struct ValueCase {
+    const char* value;
     bool valid;
-    const char* user;
-    const char* destination;
-    bool has_destination;
+    const char* word;
   };
-  const WordsCase cases[] = {
-      {"CLIENT=100 USER=MON PASSWD=pw LANG=D DEST=PRD", true, "MON", "PRD", true},
-      {"  DEST=PRD    USER=MON  ", true, "MON", "PRD", true},
-      {"USER=MON", true, "MON", "", false},
-      {"USER= DEST=", true, "", "", true},
-      {"USER=a=b DEST=PRD", true, "a=b", "PRD", true},
-      {"USER=MON DEST=PRD USER=X", false, "", "", false},
-      {"USER=MON NOEQUALS DEST=PRD", false, "", "", false},
-      {"user=MON DEST=PRD", false, "", "", false},
-      {"HOST=x DEST=PRD", false, "", "", false},
+  const ValueCase cases[] = {
+      {"MONITOR", true, "MONITOR"},
+      {"MONITOR     ", true, "MONITOR"},
+      {"", true, ""},
+      {"   ", true, ""},
+      {"a=b", true, "a=b"},
+      {"tab\there", true, "tab\there"},
+      {"has blank", false, ""},
+      {" leading", false, ""},
+      {"x DEST=QAS ", false, ""},
   };
-  for (const WordsCase& c : cases) {
-    ConnectFields fields;
-    EXPECT_EQ(parse_connect_fields(c.text, &fields), c.valid) << c.text;
-    if (!c.valid) continue;
-    EXPECT_EQ(fields.user, c.user) << c.text;
-    EXPECT_EQ(fields.destination, c.destination) << c.text;
-    EXPECT_EQ(fields.has_destination, c.has_destination) << c.text;
+  for (const ValueCase& c : cases) {
+    std::string word = "unchanged";
+    EXPECT_EQ(connect_string_value(c.value, &word), c.valid) << c.value;
+    EXPECT_EQ(word, c.valid ? c.word : "unchanged") << c.value;
   }
 }
 
-constexpr const char* kConnect = "CLIENT=100 USER=MONITOR PASSWD=secret LANG=D DEST=PRD";
-
-TEST(DestinationParameters, ApplicationServerWithRouter) {
-  const std::string ini =
-      "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=3\nGWHOST=gw01\nGWSERV=sapgw03\n"
-      "SAPROUTER=/H/r/S/3299/H/\n";
-  OpenParameters parameters;
-  std::string reason;
-  ASSERT_TRUE(parameters_from_destination(kConnect, &ini, &parameters, &reason));
-  const OpenParameters expected = {{"ashost", "sap01"},
-                                   {"sysnr", "03"},
-                                   {"gwhost", "gw01"},
-                                   {"gwserv", "sapgw03"},
-                                   {"saprouter", "/H/r/S/3299/H/"},
-                                   {"client", "100"},
-                                   {"user", "MONITOR"},
-                                   {"passwd", "secret"},
-                                   {"lang", "D"}};
-  EXPECT_EQ(parameters, expected);
+TEST(OpenParameters, ApplicationServerTakesTheTextsAsTheyStand) {
+  struct ServerCase {
+    const char* what;
+    OpenRequest request;
+    OpenParameters expected;
+  };
+  OpenRequest with_gateway = server_request("sap01", 7);
+  with_gateway.gateway_host = "gw01";
+  with_gateway.gateway_service = "sapgw07";
+  OpenRequest empty_logon = server_request("sap01 ", 0);
+  empty_logon.client.clear();
+  empty_logon.user.clear();
+  empty_logon.password.clear();
+  empty_logon.language.clear();
+  empty_logon.gateway_host = "";
+  const ServerCase cases[] = {
+      {"host and number",
+       server_request("sap01", 0),
+       {{"ashost", "sap01"},
+        {"sysnr", "00"},
+        {"client", "100"},
+        {"user", "MONITOR     "},
+        {"passwd", "secret    "},
+        {"lang", "E"}}},
+      {"with a gateway",
+       with_gateway,
+       {{"ashost", "sap01"},
+        {"sysnr", "07"},
+        {"gwhost", "gw01"},
+        {"gwserv", "sapgw07"},
+        {"client", "100"},
+        {"user", "MONITOR     "},
+        {"passwd", "secret    "},
+        {"lang", "E"}}},
+      {"empty texts are given even so",
+       empty_logon,
+       {{"ashost", "sap01 "},
+        {"sysnr", "00"},
+        {"gwhost", ""},
+        {"client", ""},
+        {"user", ""},
+        {"passwd", ""},
+        {"lang", ""}}},
+  };
+  for (const ServerCase& c : cases) {
+    OpenParameters parameters;
+    std::string reason;
+    ASSERT_TRUE(open_parameters(c.request, nullptr, &parameters, &reason)) << c.what;
+    EXPECT_EQ(parameters, c.expected) << c.what;
+  }
 }
 
-TEST(DestinationParameters, ApplicationServerAlone) {
+TEST(OpenParameters, DestinationEntries) {
+  struct EntryCase {
+    const char* what;
+    const char* ini;
+    OpenParameters entry;  // then the request's logon
+  };
+  const EntryCase cases[] = {
+      {"application server with gateway and router",
+       "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=3\nGWHOST=gw01\nGWSERV=sapgw03\n"
+       "SAPROUTER=/H/r/S/3299/H/\n",
+       {{"ashost", "sap01"},
+        {"sysnr", "03"},
+        {"gwhost", "gw01"},
+        {"gwserv", "sapgw03"},
+        {"saprouter", "/H/r/S/3299/H/"}}},
+      {"application server alone",
+       "DEST=QAS\nTYPE=A\nASHOST=qas\nSYSNR=01\nDEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n",
+       {{"ashost", "sap01"}, {"sysnr", "00"}}},
+      {"message server",
+       "DEST=PRD\nTYPE=B\nMSHOST=ms01\nMSSERV=3600\nR3NAME=PRD\nGROUP=SPACE\n"
+       "SAPROUTER=/H/r/H/\n",
+       {{"mshost", "ms01"},
+        {"msserv", "3600"},
+        {"r3name", "PRD"},
+        {"group", "SPACE"},
+        {"saprouter", "/H/r/H/"}}},
+  };
+  const OpenParameters logon = {
+      {"client", "100"}, {"user", "MONITOR"}, {"passwd", "secret"}, {"lang", "D"}};
+  for (const EntryCase& c : cases) {
+    const std::string ini = c.ini;
+    OpenParameters expected = c.entry;
+    expected.insert(expected.end(), logon.begin(), logon.end());
+    OpenParameters parameters;
+    std::string reason;
+    ASSERT_TRUE(open_parameters(destination_request("PRD"), &ini, &parameters, &reason)) << c.what;
+    EXPECT_EQ(parameters, expected) << c.what;
+  }
+}
+
+// The logon of a destination loses its trailing blanks, as it does in the
+// classic library's connect string; so does the destination's name.
+TEST(OpenParameters, DestinationLogonAsInTheConnectString) {
+  OpenRequest request = destination_request("PRD  ");
+  request.user = "MONITOR     ";
+  request.password = "secret    ";
+  request.client = "";
   const std::string ini = "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n";
   OpenParameters parameters;
   std::string reason;
-  ASSERT_TRUE(parameters_from_destination(kConnect, &ini, &parameters, &reason));
-  const OpenParameters expected = {{"ashost", "sap01"}, {"sysnr", "00"},      {"client", "100"},
+  ASSERT_TRUE(open_parameters(request, &ini, &parameters, &reason));
+  const OpenParameters expected = {{"ashost", "sap01"}, {"sysnr", "00"},      {"client", ""},
                                    {"user", "MONITOR"}, {"passwd", "secret"}, {"lang", "D"}};
   EXPECT_EQ(parameters, expected);
 }
 
-TEST(DestinationParameters, MessageServer) {
-  const std::string ini =
-      "DEST=PRD\nTYPE=B\nMSHOST=ms01\nMSSERV=3600\nR3NAME=PRD\nGROUP=SPACE\n"
-      "SAPROUTER=/H/r/H/\n";
-  OpenParameters parameters;
-  std::string reason;
-  ASSERT_TRUE(parameters_from_destination(kConnect, &ini, &parameters, &reason));
-  const OpenParameters expected = {{"mshost", "ms01"},  {"msserv", "3600"},       {"r3name", "PRD"},
-                                   {"group", "SPACE"},  {"saprouter", "/H/r/H/"}, {"client", "100"},
-                                   {"user", "MONITOR"}, {"passwd", "secret"},     {"lang", "D"}};
-  EXPECT_EQ(parameters, expected);
-}
-
-TEST(DestinationParameters, Refusals) {
+TEST(OpenParameters, Refusals) {
+  const std::string entry = "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n";
   struct RefusalCase {
-    const char* connect;
-    const char* ini;  // null: no file
+    const char* what;
+    OpenRequest request;
+    std::optional<std::string> ini;  // absent: the file could not be read
     const char* reason;
   };
+  OpenRequest gateway = server_request("sap01", 0);
+  gateway.route = OpenRoute::kGateway;
+  gateway.gateway_host = "gw01";
+  gateway.gateway_service = "sapgw00";
+  OpenRequest blank_password = destination_request("PRD");
+  blank_password.password = "has blank";
+  OpenRequest blank_client = destination_request("PRD");
+  blank_client.client = " 100";
   const RefusalCase cases[] = {
-      {kConnect, nullptr, "destination PRD not found in SapRfc.ini"},
-      {kConnect, "DEST=QAS\nTYPE=A\nASHOST=q\nSYSNR=00\n",
+      {"no host", server_request(std::nullopt, 0), std::nullopt, "no partner host name given"},
+      {"system number 100", server_request("sap01", 100), std::nullopt,
+       "invalid system number 100"},
+      {"system number -1", server_request("sap01", -1), std::nullopt, "invalid system number -1"},
+      {"R/2", gateway, std::nullopt,
+       "R/2 connections through a gateway are not supported by the NetWeaver RFC library"},
+      {"no file", destination_request("PRD"), std::nullopt,
        "destination PRD not found in SapRfc.ini"},
-      {kConnect, "DEST=PRD\nTYPE=A\nASHOST=sap01\n", "destination PRD not found in SapRfc.ini"},
-      {kConnect, "DEST=PRD\nTYPE=2\nGWHOST=gw\nGWSERV=sapgw00\n",
+      {"another name", destination_request("PRD"), "DEST=QAS\nTYPE=A\nASHOST=q\nSYSNR=00\n",
+       "destination PRD not found in SapRfc.ini"},
+      {"entry without its fields", destination_request("PRD"), "DEST=PRD\nTYPE=A\nASHOST=sap01\n",
+       "destination PRD not found in SapRfc.ini"},
+      {"TYPE=2", destination_request("PRD"), "DEST=PRD\nTYPE=2\nGWHOST=gw\nGWSERV=sapgw00\n",
        "destination PRD has TYPE=2, which the NetWeaver RFC library does not support"},
-      {kConnect, "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=100\n", "invalid system number 100"},
-      {"CLIENT=100 USER=MONITOR", "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n",
-       "invalid connect string"},
-      {"CLIENT=100 PASSWD=has blank DEST=PRD", "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n",
-       "invalid connect string"},
+      {"entry's system number", destination_request("PRD"),
+       "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=100\n", "invalid system number 100"},
+      {"blank in the password", blank_password, entry, "invalid connect string"},
+      {"leading blank of the client", blank_client, entry, "invalid connect string"},
+      {"blank in the destination", destination_request("P RD"), entry, "invalid connect string"},
   };
   for (const RefusalCase& c : cases) {
-    const std::string ini = c.ini != nullptr ? c.ini : "";
-    OpenParameters parameters;
+    OpenParameters parameters = {{"left", "over"}};
     std::string reason;
-    EXPECT_FALSE(parameters_from_destination(c.connect, c.ini != nullptr ? &ini : nullptr,
-                                             &parameters, &reason))
-        << c.connect;
-    EXPECT_EQ(reason, c.reason) << c.connect << " / " << (c.ini != nullptr ? c.ini : "(none)");
+    EXPECT_FALSE(open_parameters(c.request, c.ini ? &*c.ini : nullptr, &parameters, &reason))
+        << c.what;
+    EXPECT_EQ(reason, c.reason) << c.what;
+    EXPECT_TRUE(parameters.empty()) << c.what;
   }
 }
 

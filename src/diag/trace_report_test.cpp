@@ -1,13 +1,12 @@
 #include "diag/trace_report.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "platform/file.h"
+#include "platform/scratch_directory.h"
 
 namespace velotrix {
 
@@ -16,19 +15,10 @@ namespace {
 // Runs each test in a fresh working directory of its own.
 class InWorkingDirectory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char* cwd = getcwd(nullptr, 0);
-    ASSERT_NE(cwd, nullptr);
-    previous_ = cwd;
-    free(cwd);
-    std::string pattern = testing::TempDir() + "trace_report_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    ASSERT_EQ(chdir(pattern.c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
+  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
 
  private:
-  std::string previous_;
+  ScratchDirectory scratch_{"trace_report"};
 };
 
 using TraceVerdict = InWorkingDirectory;
