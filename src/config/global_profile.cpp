@@ -48,15 +48,10 @@ std::string item_of_sensor_text(std::string_view text) {
   return item_at(text, at + kItemKeyword.size());
 }
 
-Status profile_missing(std::string_view code, std::string_view name) {
-  return Status::Error("Error " + std::string(code) + ": ProFile " + std::string(name) +
-                       " is missing...");
-}
-
 Status read_listing_profile(const SensorLocation& location, ServerGroup* group) {
   InputFile file;
   if (!open_input(location.profile_path, &file)) {
-    return profile_missing("1024", location.profile_name);
+    return Status::Error(ErrorCode::kListingProfileMissing, {location.profile_name});
   }
   std::string line;
   while (read_line(&file, kLongLinePiece, &line)) {
@@ -70,7 +65,7 @@ Status read_listing_profile(const SensorLocation& location, ServerGroup* group) 
 Status take_sensor_line(std::string_view line, std::string* item_text, ServerGroup* group) {
   *item_text = from_column(line, kSensorColumn);
   if (item_text->find(kSensorTag) == std::string::npos) {
-    return Status::Error("Error 1029: Invalid Sensor-Allocation...");
+    return Status::Error(ErrorCode::kInvalidSensorAllocation);
   }
   group->sensor_text = colons_to_blanks(item_text->substr(0, item_text->find(kSensorCut)));
   for (const LabelKeyword& label : kLabelKeywords) {
@@ -87,7 +82,7 @@ Status read_group_profile(const SensorLocation& location, std::string_view comma
 
   InputFile file;
   if (!open_input(location.profile_path, &file)) {
-    return profile_missing("10x1", location.profile_name);
+    return Status::Error(ErrorCode::kGlobalProfileMissing, {location.profile_name});
   }
   bool group_found = false;
   std::string item_text;
@@ -103,8 +98,7 @@ Status read_group_profile(const SensorLocation& location, std::string_view comma
   }
   group->item = item_of_sensor_text(item_text);
   if (!group_found) {
-    return Status::Error("Error 1030: Global Sensor " + std::string(second_argument) +
-                         " not found...");
+    return Status::Error(ErrorCode::kGlobalSensorNotFound, {second_argument});
   }
   return Status::Ok();
 }
@@ -123,9 +117,9 @@ Status read_global_profile(const SensorLocation& location, const Parameters& com
   }
   if (!read.ok()) return read;
   if (group->server_listing.empty()) {
-    return Status::Error("Error 1025: Global Server Listing missing...");
+    return Status::Error(ErrorCode::kServerListingMissing);
   }
-  if (group->item.empty()) return Status::Error("Error 1026: Global Item Idenification missing...");
+  if (group->item.empty()) return Status::Error(ErrorCode::kItemMissing);
   return Status::Ok();
 }
 

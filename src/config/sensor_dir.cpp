@@ -54,7 +54,7 @@ std::string path_file_base(InputFile* file) {
 }
 
 Status profile_missing(std::string_view named) {
-  return Status::Error("Error 1002: Profile " + std::string(named) + " is missing...");
+  return Status::Error(ErrorCode::kProfileMissing, {named});
 }
 
 bool open_profile_in(std::string_view dir, SensorLocation* location) {
@@ -107,7 +107,7 @@ Status load_password_key(SensorLocation* location) {
     case KeyFile::kInvalid:
       break;
   }
-  return Status::Error("Error 1009: Invalid Key-File " + std::string(kKeyFileName) + " found...");
+  return Status::Error(ErrorCode::kInvalidKeyFile, {kKeyFileName});
 }
 
 }  // namespace

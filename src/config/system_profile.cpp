@@ -1,5 +1,7 @@
 #include "config/system_profile.h"
 
+#include <utility>
+
 #include "platform/text.h"
 
 namespace velotrix {
@@ -41,49 +43,37 @@ const Label* label_of(std::string_view line) {
   return nullptr;
 }
 
-std::string profile_message(std::string_view before, std::string_view name,
-                            std::string_view after) {
-  std::string message(before);
-  message += name;
-  message += after;
-  return message;
-}
-
-// The first failed test of the complete profile, or the empty text.
-std::string validation_fault(const SystemProfile* profile, std::string_view name, ProfileRun run) {
-  if (profile->user.empty()) {
-    return profile_message("Error 1006: Username in Profile ", name, " is missing...");
-  }
-  if (profile->password.empty()) {
-    return profile_message("Error 1007: Password in Profile ", name, " is missing...");
-  }
+// The first failed test of the complete profile.
+Status validation_fault(const SystemProfile* profile, std::string_view name, ProfileRun run) {
+  if (profile->user.empty()) return Status::Error(ErrorCode::kUsernameMissing, {name});
+  if (profile->password.empty()) return Status::Error(ErrorCode::kPasswordMissing, {name});
   for (const Label& label : kLabels) {
     // A listed system of a multi-system run is not held to a product name.
     if (run == ProfileRun::kMultiSystem && label.field == &SystemProfile::extproduct) continue;
     if ((profile->*label.field).size() < label.minimum_length) {
-      return profile_message("Error 1003: Invalid Parameter(s) at ", name, " found...");
+      return Status::Error(ErrorCode::kInvalidParameters, {name});
     }
   }
-  return {};
+  return Status::Ok();
 }
 
-// The password line's value: unscrambled into the profile, or the fault's
-// message (the empty text on success).
-std::string take_password(std::string_view value, std::string_view name, const PasswordKey& key,
-                          SystemProfile* profile) {
+// The password line's value, unscrambled into the profile; fails when it
+// does not unscramble (the profile then holds no password).
+Status take_password(std::string_view value, std::string_view name, const PasswordKey& key,
+                     SystemProfile* profile) {
   profile->password.clear();
-  if (value.empty()) return {};
+  if (value.empty()) return Status::Ok();
   std::string password;
   switch (unscramble_with_key(value, key, &password)) {
     case Unscrambled::kOk:
       profile->password = password;
-      return {};
+      return Status::Ok();
     case Unscrambled::kInvalid:
-      return profile_message("Error 1004: Invalid Password in Profile ", name, " found...");
+      return Status::Error(ErrorCode::kInvalidPassword, {name});
     case Unscrambled::kWrong:
-      return profile_message("Error 1005: Wrong Password in Profile ", name, " found...");
+      return Status::Error(ErrorCode::kWrongPassword, {name});
   }
-  return {};
+  return Status::Ok();
 }
 
 }  // namespace
@@ -92,7 +82,6 @@ ProfileRead read_system_profile(InputFile* file, std::string_view name, ProfileR
                                 const PasswordKey& key) {
   ProfileRead read;
   SystemProfile& profile = read.profile;
-  std::string first_fault;
   const std::size_t piece = run == ProfileRun::kSingleSystem ? kShortLinePiece : kLongLinePiece;
   std::string line;
   while (read_line(file, piece, &line)) {
@@ -101,16 +90,15 @@ ProfileRead read_system_profile(InputFile* file, std::string_view name, ProfileR
     const std::string value =
         line.size() > kValueColumn ? line.substr(kValueColumn, kValueWidth) : std::string();
     if (label->field == &SystemProfile::password) {
-      const std::string fault = take_password(value, name, key, &profile);
-      if (first_fault.empty()) first_fault = fault;
+      Status taken = take_password(value, name, key, &profile);
+      if (read.fault.ok()) read.fault = std::move(taken);
     } else if (label->field == &SystemProfile::user) {
       profile.user = upper_ascii(value);
     } else {
       profile.*label->field = value;
     }
   }
-  if (first_fault.empty()) first_fault = validation_fault(&profile, name, run);
-  if (!first_fault.empty()) read.fault = Status::Error(first_fault);
+  if (read.fault.ok()) read.fault = validation_fault(&profile, name, run);
   return read;
 }
 
