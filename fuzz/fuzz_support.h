@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+// The targets call the sensor's readers by their plain names.
+namespace velotrix {}
 using namespace velotrix;
 
 // Sends standard output to /dev/null and makes the scratch directory. Call

@@ -245,9 +245,32 @@ def main():
         b"QAS\nDEST=PRD\nTYPE=A\nASHOST=127.0.0.1\nSYSNR=00\nDEST=QAS\nTYPE=2\nGWHOST=127.0.0.1\nGWSERV=sapgw01\n",
         b"X\n  DEST = X \n TYPE=A\nASHOST=h\nSYSNR=\nDEST=X\nTYPE=A\nASHOST=h\nSYSNR=1\n",
     ]
-    write("saprfc_ini", seeds)
+    write("standin_saprfc_ini", seeds)
+    message_server = b"DEST=PRD\r\nTYPE=B\r\nMSHOST=ms01\r\nMSSERV=3600\r\nR3NAME=PRD\r\nGROUP=PUBLIC\r\n"
+    router = b"DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=3\nGWHOST=gw01\nGWSERV=sapgw03\nSAPROUTER=/H/r/S/3299/H/\n"
+    write("binding_saprfc_ini", seeds + [b"PRD\n" + message_server, b"PRD\n" + router,
+                                         b"PRD\nDEST=PRD\nTYPE=B\nMSHOST=ms01\nASHOST=sap01\n"])
 
-    write("connect_string", [
+    # Route and given fields (bits 0-1: 0 server, 1 R/2, 2 destination;
+    # bits 2-4: host, gateway host, gateway service), system number, then the
+    # request's texts each ended by a NUL, then SapRfc.ini.
+    def request(flags, number, destination, host=b"", gwhost=b"", gwserv=b"", client=b"100",
+                user=b"MONITOR", password=b"Secret1", language=b"E", ini=b""):
+        texts = [destination, host, gwhost, gwserv, client, user, password, language]
+        return bytes([flags, number & 0xFF]) + b"".join(t + b"\x00" for t in texts) + ini
+    write("binding_open_parameters", [
+        request(4, 0, b"PRD", b"127.0.0.1", user=b"MONITOR     ", password=b"Secret1   "),
+        request(4 | 8 | 16, 7, b"PRD", b"sap01", b"gw01", b"sapgw07"),
+        request(0, 12, b"PRD"),
+        request(4, 100, b"PRD", b"sap01"),
+        request(1 | 8 | 16, 0, b"PRD", gwhost=b"gw01", gwserv=b"sapgw00"),
+        request(2, 0, b"PRD", language=b"D", ini=inis[0] if inis else router),
+        request(2, 0, b"PRD", user=b"MONITOR  ", password=b"has blank", language=b"D", ini=router),
+        request(2, 0, b"PRD", language=b"D", ini=message_server),
+        request(2, 0, b"QAS", language=b"D", ini=router),
+    ])
+
+    write("standin_connect_string", [
         b"CLIENT=100 USER=MONITOR PASSWD=Secret1 LANG=D DEST=PRD",
         b"  CLIENT=100   DEST=QAS ",
         b"CLIENT=100 CLIENT=200",

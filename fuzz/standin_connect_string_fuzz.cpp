@@ -1,12 +1,13 @@
-// Fuzz target: the connect string of RfcOpenEx. A string that parses names
-// each key at most once, and its values hold no blank.
+// Fuzz target: the classic stand-in's parser of the connect string of
+// RfcOpenEx. A string that parses names each key at most once, and its
+// values hold no blank.
 #include "fuzz/fuzz_support.h"
 #include "sim/rfclib/connect_string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = as_text(data, size);
-  ConnectString parsed;
-  if (!parse_connect_string(text, parsed)) return 0;
+  standin::ConnectString parsed;
+  if (!standin::parse_connect_string(text, parsed)) return 0;
   const std::string* values[] = {&parsed.client, &parsed.user, &parsed.password, &parsed.language,
                                  &parsed.destination};
   for (const std::string* value : values) {

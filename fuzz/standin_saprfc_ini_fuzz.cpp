@@ -1,4 +1,4 @@
-// Fuzz target: the destination lookup in "SapRfc.ini". The input's first
+// Fuzz target: the stand-in's destination lookup in "SapRfc.ini". The input's first
 // line is the destination's name, the rest the file's text. A destination
 // found has the fields its type needs, trimmed.
 #include "fuzz/fuzz_support.h"
@@ -17,8 +17,8 @@ bool trimmed(const std::string& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view ini = as_text(data, size);
   const std::string_view name = take_until(ini, '\n');
-  DestinationEntry entry;
-  if (!find_destination(ini, name, entry)) return 0;
+  standin::DestinationEntry entry;
+  if (!standin::find_destination(ini, name, entry)) return 0;
   if (!trimmed(entry.host)) rule_broken("a host that is empty or not trimmed", entry.host);
   if (entry.gateway) {
     if (!trimmed(entry.service)) rule_broken("a service empty or not trimmed", entry.service);
