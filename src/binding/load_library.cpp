@@ -49,7 +49,7 @@ std::vector<Candidate> candidates_of(RfcLibraryKind kind, const std::string& pro
 }
 
 Status not_loaded(const std::string& reason) {
-  return Status::Error("Error 1010: RFC-Library not loaded - " + reason + " !");
+  return Status::Error(ErrorCode::kLibraryNotLoaded, {reason});
 }
 
 // "a or b not found in <program directory> or <system directory>".

@@ -68,6 +68,9 @@ Status call_failure(const CallOutcome& outcome, const StepWording& wording) {
     case CallResult::kFailure:
       return wording.failure;
     case CallResult::kException:
+      if (wording.exception_code != ErrorCode::kUnnumbered) {
+        return Status::Error(wording.exception_code, {outcome.exception});
+      }
       return Status::Error(wording.exception_lead + outcome.exception);
     case CallResult::kSystemException:
       return wording.system_exception;

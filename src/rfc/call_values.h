@@ -47,8 +47,11 @@ const CallValue* importing_value(const FunctionCall& call, std::string_view name
 
 // What a step says when its call failed, one text per class of outcome.
 struct StepWording {
-  Status failure;              // the library failed the call
-  std::string exception_lead;  // followed by the exception's name
+  Status failure;  // the library failed the call
+  // An exception: the numbered text of `exception_code` with the
+  // exception's name, or (kUnnumbered) `exception_lead` followed by it.
+  ErrorCode exception_code = ErrorCode::kUnnumbered;
+  std::string exception_lead;
   Status system_exception;
   Status other;
 };

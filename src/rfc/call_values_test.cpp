@@ -34,8 +34,8 @@ TEST(FieldSpan, FieldsLieOneAfterTheOther) {
 }
 
 TEST(CallFailure, EachClassInTheStepsWords) {
-  const StepWording wording{Status::Error("failure"), "exception: ", Status::Error("system"),
-                            Status::Error("other")};
+  const StepWording wording{Status::Error("failure"), ErrorCode::kUnnumbered,
+                            "exception: ", Status::Error("system"), Status::Error("other")};
   struct Case {
     CallResult result;
     const char* exception;
@@ -56,6 +56,15 @@ TEST(CallFailure, EachClassInTheStepsWords) {
     EXPECT_EQ(status.message(), c.message);
   }
   EXPECT_TRUE(call_failure(CallOutcome{}, wording).ok());
+
+  const StepWording numbered{Status::Error("failure"), ErrorCode::kVersionsException, "",
+                             Status::Error("system"), Status::Error("other")};
+  CallOutcome raised;
+  raised.result = CallResult::kException;
+  raised.exception = "NOT_FOUND";
+  const Status status = call_failure(raised, numbered);
+  EXPECT_EQ(status.code(), ErrorCode::kVersionsException);
+  EXPECT_EQ(status.message(), "Error 1012: Exception.: NOT_FOUND");
 }
 
 }  // namespace

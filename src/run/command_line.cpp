@@ -29,7 +29,7 @@ std::string start_line(std::string_view time_hms) {
 Status parse_command_line(int argc, char** argv, CommandLine* command_line) {
   command_line->program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   command_line->start_line = start_line(local_time_hms());
-  if (argc < 2) return Status::Error("Error 1001: Parameter for Profile-Name is missing !");
+  if (argc < 2) return Status::Error(ErrorCode::kProfileNameMissing);
 
   command_line->profile_argument = argv[1];
   command_line->second_argument = argc > 2 ? argv[2] : "";
@@ -43,22 +43,19 @@ Status parse_command_line(int argc, char** argv, CommandLine* command_line) {
   // The dialect and the deadline are settled here, from the command line alone.
   const Parameters& parameters = command_line->parameters;
   if (parameters.dialect_value && !dialect_named(*parameters.dialect_value)) {
-    return Status::Error("Error 1008: Invalid Output-Dialect " + *parameters.dialect_value +
-                         " found...");
+    return Status::Error(ErrorCode::kInvalidDialect, {*parameters.dialect_value});
   }
   if (parameters.timeout_value) {
     const std::optional<int> seconds = timeout_seconds_of(*parameters.timeout_value);
     if (!seconds) {
-      return Status::Error("Error 1017: Invalid Timeout " + *parameters.timeout_value +
-                           " found...");
+      return Status::Error(ErrorCode::kInvalidTimeout, {*parameters.timeout_value});
     }
     command_line->timeout_seconds = *seconds;
   }
   if (parameters.rfc_library_value) {
     const std::optional<RfcLibraryKind> kind = rfc_library_kind(*parameters.rfc_library_value);
     if (!kind) {
-      return Status::Error("Error 1018: Invalid RFC-Library " + *parameters.rfc_library_value +
-                           " found...");
+      return Status::Error(ErrorCode::kInvalidRfcLibrary, {*parameters.rfc_library_value});
     }
     command_line->rfc_library = *kind;
   }

@@ -40,8 +40,7 @@ int write_failure(const Status& failed) {
 }  // namespace
 
 std::string deadline_document(std::string_view destination, int seconds) {
-  return error_document("Error 1016: No answer from " + std::string(destination) + " within " +
-                        std::to_string(seconds) + " s !");
+  return error_document(error_text(ErrorCode::kNoAnswer, {destination, std::to_string(seconds)}));
 }
 
 int run_single_system(const CommandLine& command_line, std::string_view profile_name,
@@ -63,8 +62,7 @@ int run_single_system(const CommandLine& command_line, std::string_view profile_
       });
   switch (visit.end) {
     case VisitEnd::kNotOpened:
-      write_document(
-          error_document("Error 1011: RFC-Open for " + profile.destination + " failed !"));
+      write_document(error_document(error_text(ErrorCode::kOpenFailed, {profile.destination})));
       return kErrorStatus;
     case VisitEnd::kStepFailed:
     case VisitEnd::kProfileFault:

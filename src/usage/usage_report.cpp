@@ -77,9 +77,8 @@ void append_counts_line(const WpCounts& counts, const UsageOptions& options, Doc
 
 Status usage_failure(const CallOutcome& outcome, const XmiSession& session) {
   const StepWording wording{
-      Status::Error("RFC Failure raised..."),
-      "Exception.: " + session.interface_name + " - ",
-      Status::Error("System exception raised..."),
+      Status::Error("RFC Failure raised..."),          ErrorCode::kUnnumbered,
+      "Exception.: " + session.interface_name + " - ", Status::Error("System exception raised..."),
       Status::Error("Other Failure raised..."),
   };
   return call_failure(outcome, wording);

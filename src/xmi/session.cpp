@@ -16,6 +16,7 @@ constexpr std::size_t kSessionIdWidth = 24;
 Status session_status(const CallOutcome& outcome, const XmiSession& session) {
   const StepWording wording{
       Status::Error("RFC Failure raised..."),
+      ErrorCode::kUnnumbered,
       "Exception.: " + session.interface_name + "(" + session.version + ") ",
       Status::Error("System exception raised..."),
       Status::Error("Other Failure raised..."),

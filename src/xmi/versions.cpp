@@ -14,10 +14,11 @@ constexpr std::size_t kRecordedVersionWidth = kNoXmbVersion.size();
 
 const StepWording& versions_wording() {
   static const StepWording wording{
-      Status::Error("Error 1014: RFC-Failure raised !"),
-      "Error 1012: Exception.: ",
-      Status::Error("Error 1013: Sys-Exception raised !"),
-      Status::Error("Error 1015: Other Failure raised !"),
+      Status::Error(ErrorCode::kVersionsRfcFailure),
+      ErrorCode::kVersionsException,
+      "",
+      Status::Error(ErrorCode::kVersionsSysException),
+      Status::Error(ErrorCode::kVersionsOtherFailure),
   };
   return wording;
 }
