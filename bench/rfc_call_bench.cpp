@@ -15,13 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "rfc/rfc_library.h"
 #include "sim/rfclib/standin.h"
+#include "sim/rfclib/tables.h"
 
-using namespace velotrix;
-
-// The stand-ins' core, in-process.
-using namespace standin;
+namespace standin {
 
 namespace {
 
@@ -34,27 +31,25 @@ bool bare_connect_close(const sockaddr_in& address) {
   return ok;
 }
 
+// The classic library's sequence: open, a table, the call and its answer,
+// the table's deletion, the close.
 bool rfc_call(const char* host, int sysnr) {
-  static RfcTypeHandle sxmivers = 0;
-  static const RfcStructureElement elements[] = {{"INTERFACE", kRfcTypeChar, 3, 0, 0},
-                                                 {"VERSION", kRfcTypeChar, 10, 0, 0}};
-  ServerOptions server{host, sysnr, nullptr, nullptr};
-  ConnectionOptions options{"BENCH",        kRfcModeServer, &server, "100",
-                            "MONITOR     ", "Secret1   ",   "E",     0};
-  const RfcHandle h = RfcOpen(&options);
+  static TypeHandle sxmivers = 0;
+  const Partner partner{false, host, sysnr, nullptr};
+  const wire::OpenRequest logon{wire::OpenVia::rfc_open, "100", "MONITOR     ", "Secret1   ", "E"};
+  const Handle h = open_connection(partner, logon, "RfcOpen");
   if (h == 0) return false;
-  if (sxmivers == 0 && RfcInstallStructure("SXMIVERS", elements, 2, &sxmivers) != 0) return false;
-  ItHandle versions = ItCreate("VERSIONS", 13, 0, 0);
+  if (sxmivers == 0 && install_structure("SXMIVERS", &sxmivers) != 0) return false;
+  Table* versions = it_create("VERSIONS", 13);
   char interface[3] = {'*', ' ', ' '};
-  const RfcParameter exporting[] = {{"INTERFACE", 9, kRfcTypeChar, 3, interface},
-                                    {nullptr, 0, 0, 0, nullptr}};
-  const RfcParameter importing[] = {{nullptr, 0, 0, 0, nullptr}};
-  const RfcTable tables[] = {{"VERSIONS", 8, sxmivers, versions}, {nullptr, 0, 0, nullptr}};
+  const Parameter exporting[] = {{"INTERFACE", wire::ValueKind::chars, interface, 3}};
+  const TableParameter tables[] = {{"VERSIONS", versions}};
   char* exception = nullptr;
-  const bool ok = RfcCall(h, "SXMI_VERSIONS_GET", exporting, tables) == 0 &&
-                  RfcReceive(h, importing, tables, &exception) == 0 && ItFill(versions) == 1;
-  ItDelete(versions);
-  RfcClose(h);
+  const bool ok = send_call(h, "SXMI_VERSIONS_GET", exporting, tables) == kOk &&
+                  receive_answer(h, {}, tables, &exception) == kOk &&
+                  table_row_count(versions) == 1;
+  it_delete(versions);
+  close_connection(h);
   return ok;
 }
 
@@ -75,9 +70,7 @@ void print(const char* label, const Summary& s) {
               s.median, s.p90, s.p99);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: rfc_call_bench HOST SYSNR [ITERATIONS]\n");
     return 2;
@@ -121,4 +114,12 @@ int main(int argc, char** argv) {
   std::printf("%-36s mean %8.1f us  median %8.1f us\n", "RFC call over bare connect",
               r.mean - b.mean, r.median - b.median);
   return 0;
+}
+
+}  // namespace
+
+}  // namespace standin
+
+int main(int argc, char** argv) {
+  return standin::run(argc, argv);
 }

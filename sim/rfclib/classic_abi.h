@@ -21,7 +21,7 @@
 #define STANDIN_EXPORT __attribute__((visibility("default")))
 #endif
 
-namespace classic {
+namespace standin::classic {
 
 using Handle = unsigned;  // a connection; 0 is none
 using TypeHandle = unsigned;
@@ -55,6 +55,10 @@ struct GatewayDetails {
   char* gateway_host;
   char* gateway_service;
 };
+
+// The modes of Options.
+inline constexpr int kModeServer = 0;
+inline constexpr int kModeGateway = 1;
 
 struct Options {
   char* destination;
@@ -139,28 +143,32 @@ static_assert(sizeof(ErrorInfo) == 545 && offsetof(ErrorInfo, message) == 161 &&
 static_assert(sizeof(ErrorInfoEx) == 552 && offsetof(ErrorInfoEx, key) == 4 &&
               offsetof(ErrorInfoEx, message) == 37);
 
-}  // namespace classic
+}  // namespace standin::classic
 
 // The exported functions, with plain names.
 extern "C" {
-STANDIN_EXPORT void CLASSIC_CALL RfcEnvironment(classic::Environment* environment);
-STANDIN_EXPORT classic::Handle CLASSIC_CALL RfcOpen(classic::Options* options);
-STANDIN_EXPORT classic::Handle CLASSIC_CALL RfcOpenEx(char* connect_string,
-                                                      classic::ErrorInfoEx* error);
+STANDIN_EXPORT void CLASSIC_CALL RfcEnvironment(standin::classic::Environment* environment);
+STANDIN_EXPORT standin::classic::Handle CLASSIC_CALL RfcOpen(standin::classic::Options* options);
+STANDIN_EXPORT standin::classic::Handle CLASSIC_CALL
+RfcOpenEx(char* connect_string, standin::classic::ErrorInfoEx* error);
 STANDIN_EXPORT int CLASSIC_CALL RfcInstallStructure(const char* name,
-                                                    classic::TypeElement* elements, unsigned count,
-                                                    classic::TypeHandle* type);
-STANDIN_EXPORT int CLASSIC_CALL RfcCall(classic::Handle handle, const char* function,
-                                        classic::Parameter* exporting, classic::Table* tables);
-STANDIN_EXPORT int CLASSIC_CALL RfcReceive(classic::Handle handle, classic::Parameter* importing,
-                                           classic::Table* tables, char** exception);
-STANDIN_EXPORT int CLASSIC_CALL RfcLastError(classic::ErrorInfo* error);
-STANDIN_EXPORT void CLASSIC_CALL RfcClose(classic::Handle handle);
-STANDIN_EXPORT classic::TableHandle CLASSIC_CALL ItCreate(char* name, unsigned row_length,
-                                                          unsigned occurs, unsigned memory);
-STANDIN_EXPORT unsigned CLASSIC_CALL ItFill(classic::TableHandle table);
-STANDIN_EXPORT void* CLASSIC_CALL ItGetLine(classic::TableHandle table, unsigned row);
-STANDIN_EXPORT int CLASSIC_CALL ItDelete(classic::TableHandle table);
+                                                    standin::classic::TypeElement* elements,
+                                                    unsigned count,
+                                                    standin::classic::TypeHandle* type);
+STANDIN_EXPORT int CLASSIC_CALL RfcCall(standin::classic::Handle handle, const char* function,
+                                        standin::classic::Parameter* exporting,
+                                        standin::classic::Table* tables);
+STANDIN_EXPORT int CLASSIC_CALL RfcReceive(standin::classic::Handle handle,
+                                           standin::classic::Parameter* importing,
+                                           standin::classic::Table* tables, char** exception);
+STANDIN_EXPORT int CLASSIC_CALL RfcLastError(standin::classic::ErrorInfo* error);
+STANDIN_EXPORT void CLASSIC_CALL RfcClose(standin::classic::Handle handle);
+STANDIN_EXPORT standin::classic::TableHandle CLASSIC_CALL ItCreate(char* name, unsigned row_length,
+                                                                   unsigned occurs,
+                                                                   unsigned memory);
+STANDIN_EXPORT unsigned CLASSIC_CALL ItFill(standin::classic::TableHandle table);
+STANDIN_EXPORT void* CLASSIC_CALL ItGetLine(standin::classic::TableHandle table, unsigned row);
+STANDIN_EXPORT int CLASSIC_CALL ItDelete(standin::classic::TableHandle table);
 }
 
 #endif  // VELOTRIX_SIM_RFCLIB_CLASSIC_ABI_H_

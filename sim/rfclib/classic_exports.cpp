@@ -1,159 +1,183 @@
 // The classic stand-in's exports (librfccm.so, librfc32.dll): each function
-// of the classic interface converts its records to the core's and calls the
-// core.
+// of the classic interface reads the caller's records into the core's
+// values and calls the core.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/rfclib/classic_abi.h"
 #include "sim/rfclib/standin.h"
+#include "sim/rfclib/tables.h"
+
+namespace standin {
 
 namespace {
 
-// The caller's error handler, called through the core's handler below.
+// The caller's error handler, called through the core's callback below.
 classic::ErrorHandler& caller_handler() {
   static classic::ErrorHandler handler = nullptr;
   return handler;
 }
 
-void core_handler(const char* operation) {
+void core_callback(const char* operation) {
   classic::ErrorHandler handler = caller_handler();
   if (handler == nullptr) return;
   std::string name = operation == nullptr ? std::string() : operation;
   handler(name.data());
 }
 
-std::vector<RfcParameter> parameters_of(const classic::Parameter* list) {
-  std::vector<RfcParameter> out;
+std::string text_or_empty(const char* text) {
+  return text == nullptr ? std::string() : text;
+}
+
+// A name of `length` bytes, ended early by a NUL; length 0: NUL-terminated.
+std::string_view name_of(const void* name, unsigned length) {
+  const char* text = static_cast<const char*>(name);
+  if (text == nullptr) return {};
+  if (length == 0) return text;
+  const void* nul = std::memchr(text, '\0', length);
+  return std::string_view(text, nul == nullptr ? length : static_cast<const char*>(nul) - text);
+}
+
+// The classic type codes: 0 characters, 8 an integer; every other code
+// counts as raw bytes.
+wire::ValueKind kind_of(unsigned type) {
+  if (type == static_cast<unsigned>(wire::ValueKind::chars)) return wire::ValueKind::chars;
+  if (type == static_cast<unsigned>(wire::ValueKind::integer)) return wire::ValueKind::integer;
+  return wire::ValueKind::bytes;
+}
+
+Table* table_of(classic::TableHandle table) {
+  return static_cast<Table*>(table);
+}
+
+// The entries of a list up to the one without a name.
+std::vector<Parameter> parameters_of(const classic::Parameter* list) {
+  std::vector<Parameter> out;
   for (const classic::Parameter* p = list; p != nullptr && p->name != nullptr; ++p) {
-    out.push_back(
-        {static_cast<const char*>(p->name), p->name_length, p->type, p->value_length, p->value});
+    out.push_back({name_of(p->name, p->name_length), kind_of(p->type), p->value, p->value_length});
   }
-  out.push_back({nullptr, 0, 0, 0, nullptr});
   return out;
 }
 
-std::vector<RfcTable> tables_of(const classic::Table* list) {
-  std::vector<RfcTable> out;
+std::vector<TableParameter> tables_of(const classic::Table* list) {
+  std::vector<TableParameter> out;
   for (const classic::Table* t = list; t != nullptr && t->name != nullptr; ++t) {
-    out.push_back({static_cast<const char*>(t->name), t->name_length, t->type,
-                   static_cast<ItHandle>(t->table)});
+    out.push_back({name_of(t->name, t->name_length), table_of(t->table)});
   }
-  out.push_back({nullptr, 0, 0, nullptr});
   return out;
 }
 
-void copy_text(char* target, std::size_t size, const std::string& text) {
-  const std::size_t n = text.size() < size ? text.size() : size - 1;
-  std::memset(target, 0, size);
+template <std::size_t N>
+void copy_text(char (&target)[N], const std::string& text) {
+  const std::size_t n = text.size() < N ? text.size() : N - 1;
+  std::memset(target, 0, N);
   std::memcpy(target, text.data(), n);
 }
 
 void fill_error_ex(classic::ErrorInfoEx* error) {
   if (error == nullptr) return;
-  const standin::LastFailure& f = standin::last_failure();
-  error->group = f.key == standin::kKeyLogon ? classic::kGroupLogonFailure
-                                             : classic::kGroupCommunicationFailure;
-  copy_text(error->key, sizeof error->key, f.key);
-  copy_text(error->message, sizeof error->message, f.message);
+  const LastFailure& f = last_failure();
+  error->group =
+      f.key == kKeyLogon ? classic::kGroupLogonFailure : classic::kGroupCommunicationFailure;
+  copy_text(error->key, f.key);
+  copy_text(error->message, f.message);
+}
+
+// The partner of an open's records; without details, none at all.
+Partner partner_of(const classic::Options& options) {
+  if (options.details == nullptr) return Partner{};
+  if (options.mode == classic::kModeGateway) {
+    const auto* g = static_cast<const classic::GatewayDetails*>(options.details);
+    return Partner{true, g->gateway_host, 0, g->gateway_service};
+  }
+  const auto* s = static_cast<const classic::ServerDetails*>(options.details);
+  return Partner{false, s->host_name, s->system_number, nullptr};
 }
 
 }  // namespace
 
+}  // namespace standin
+
 extern "C" {
 
-void CLASSIC_CALL RfcEnvironment(classic::Environment* environment) {
+void CLASSIC_CALL RfcEnvironment(standin::classic::Environment* environment) {
   if (environment == nullptr) return;
-  caller_handler() = environment->error_handler;
-  const RfcEnvironmentRecord core{environment->error_handler != nullptr ? core_handler : nullptr,
-                                  nullptr};
-  standin::RfcEnvironment(&core);
+  standin::caller_handler() = environment->error_handler;
+  standin::set_error_callback(environment->error_handler != nullptr ? standin::core_callback
+                                                                    : nullptr);
 }
 
-classic::Handle CLASSIC_CALL RfcOpen(classic::Options* options) {
-  if (options == nullptr) return standin::RfcOpen(nullptr);
-  ServerOptions server{};
-  GatewayOptions gateway{};
-  const void* details = nullptr;
-  if (options->details != nullptr && options->mode == kRfcModeGateway) {
-    const auto* g = static_cast<const classic::GatewayDetails*>(options->details);
-    gateway = GatewayOptions{g->gateway_host, g->gateway_service};
-    details = &gateway;
-  } else if (options->details != nullptr) {
-    const auto* s = static_cast<const classic::ServerDetails*>(options->details);
-    server = ServerOptions{s->host_name, s->system_number, s->gateway_host, s->gateway_service};
-    details = &server;
-  }
-  const ConnectionOptions core{options->destination, options->mode, details,
-                               options->client,      options->user, options->password,
-                               options->language,    options->trace};
-  return standin::RfcOpen(&core);
+standin::classic::Handle CLASSIC_CALL RfcOpen(standin::classic::Options* options) {
+  constexpr const char* kOperation = "RfcOpen";
+  wire::OpenRequest logon;
+  logon.via = wire::OpenVia::rfc_open;
+  if (options == nullptr) return standin::open_connection(standin::Partner{}, logon, kOperation);
+  logon.client = standin::text_or_empty(options->client);
+  logon.user = standin::text_or_empty(options->user);
+  logon.password = standin::text_or_empty(options->password);
+  logon.language = standin::text_or_empty(options->language);
+  return standin::open_connection(standin::partner_of(*options), logon, kOperation);
 }
 
-classic::Handle CLASSIC_CALL RfcOpenEx(char* connect_string, classic::ErrorInfoEx* error) {
-  const RfcHandle handle = standin::RfcOpenEx(connect_string, nullptr);
-  if (handle == 0) fill_error_ex(error);
+standin::classic::Handle CLASSIC_CALL RfcOpenEx(char* connect_string,
+                                                standin::classic::ErrorInfoEx* error) {
+  const standin::Handle handle = standin::open_destination(connect_string);
+  if (handle == 0) standin::fill_error_ex(error);
   return handle;
 }
 
-int CLASSIC_CALL RfcInstallStructure(const char* name, classic::TypeElement* elements,
-                                     unsigned count, classic::TypeHandle* type) {
+int CLASSIC_CALL RfcInstallStructure(const char* name, standin::classic::TypeElement* elements,
+                                     unsigned count, standin::classic::TypeHandle* type) {
   if (count > 0 && elements == nullptr) return 1;
-  std::vector<RfcStructureElement> core;
-  core.reserve(count);
-  for (unsigned i = 0; i < count; ++i) {
-    const classic::TypeElement& e = elements[i];
-    core.push_back({e.name, e.type, e.length, e.decimals, e.unused});
-  }
-  return standin::RfcInstallStructure(name, core.data(), count, type);
+  return standin::install_structure(name, type);
 }
 
-int CLASSIC_CALL RfcCall(classic::Handle handle, const char* function,
-                         classic::Parameter* exporting, classic::Table* tables) {
-  const std::vector<RfcParameter> p = parameters_of(exporting);
-  const std::vector<RfcTable> t = tables_of(tables);
-  return standin::RfcCall(handle, function, p.data(), t.data());
+int CLASSIC_CALL RfcCall(standin::classic::Handle handle, const char* function,
+                         standin::classic::Parameter* exporting, standin::classic::Table* tables) {
+  const std::vector<standin::Parameter> p = standin::parameters_of(exporting);
+  const std::vector<standin::TableParameter> t = standin::tables_of(tables);
+  return standin::send_call(handle, function, p, t);
 }
 
-int CLASSIC_CALL RfcReceive(classic::Handle handle, classic::Parameter* importing,
-                            classic::Table* tables, char** exception) {
-  const std::vector<RfcParameter> p = parameters_of(importing);
-  const std::vector<RfcTable> t = tables_of(tables);
-  return standin::RfcReceive(handle, p.data(), t.data(), exception);
+int CLASSIC_CALL RfcReceive(standin::classic::Handle handle, standin::classic::Parameter* importing,
+                            standin::classic::Table* tables, char** exception) {
+  const std::vector<standin::Parameter> p = standin::parameters_of(importing);
+  const std::vector<standin::TableParameter> t = standin::tables_of(tables);
+  return standin::receive_answer(handle, p, t, exception);
 }
 
-int CLASSIC_CALL RfcLastError(classic::ErrorInfo* error) {
+// Status and internal status are always empty.
+int CLASSIC_CALL RfcLastError(standin::classic::ErrorInfo* error) {
   if (error == nullptr) return 1;
-  RfcErrorInfo core;
-  std::memset(&core, 0, sizeof core);
-  standin::RfcLastError(&core);
-  static_assert(sizeof core == sizeof *error);
-  std::memcpy(error->key, core.key, sizeof error->key);
-  std::memcpy(error->status, core.status, sizeof error->status);
-  std::memcpy(error->message, core.message, sizeof error->message);
-  std::memcpy(error->internal_status, core.internal_status, sizeof error->internal_status);
+  const standin::LastFailure& f = standin::last_failure();
+  standin::copy_text(error->key, f.key);
+  standin::copy_text(error->status, std::string());
+  standin::copy_text(error->message, f.message);
+  standin::copy_text(error->internal_status, std::string());
   return 0;
 }
 
-void CLASSIC_CALL RfcClose(classic::Handle handle) {
-  standin::RfcClose(handle);
+void CLASSIC_CALL RfcClose(standin::classic::Handle handle) {
+  standin::close_connection(handle);
 }
 
-classic::TableHandle CLASSIC_CALL ItCreate(char* name, unsigned row_length, unsigned occurs,
-                                           unsigned memory) {
-  return standin::ItCreate(name, row_length, occurs, memory);
+standin::classic::TableHandle CLASSIC_CALL ItCreate(char* name, unsigned row_length, unsigned,
+                                                    unsigned) {
+  return standin::it_create(name, row_length);
 }
 
-unsigned CLASSIC_CALL ItFill(classic::TableHandle table) {
-  return standin::ItFill(static_cast<ItHandle>(table));
+unsigned CLASSIC_CALL ItFill(standin::classic::TableHandle table) {
+  return standin::table_row_count(standin::table_of(table));
 }
 
-void* CLASSIC_CALL ItGetLine(classic::TableHandle table, unsigned row) {
-  return standin::ItGetLine(static_cast<ItHandle>(table), row);
+void* CLASSIC_CALL ItGetLine(standin::classic::TableHandle table, unsigned row) {
+  return standin::it_get_line(standin::table_of(table), row);
 }
 
-int CLASSIC_CALL ItDelete(classic::TableHandle table) {
-  return standin::ItDelete(static_cast<ItHandle>(table));
+int CLASSIC_CALL ItDelete(standin::classic::TableHandle table) {
+  return standin::it_delete(standin::table_of(table));
 }
 
 }  // extern "C"

@@ -11,6 +11,8 @@
 #include "sim/rfclib/classic_abi.h"
 #include "sim/rfclib/sim_process.h"
 
+namespace standin {
+
 namespace {
 
 struct Classic {
@@ -142,6 +144,39 @@ TEST_F(ClassicStandin, OpenCallReceiveAndTheRowsThroughTheExportedNames) {
   EXPECT_NE(without_times(raw_trace()).find("**** ERROR RfcReceive {TIME}\n"), std::string::npos);
 }
 
+// Null texts in the option records are empty ones; a structure with
+// elements to install needs them.
+TEST_F(ClassicStandin, NullTextsAreEmptyAndAStructureNeedsItsElements) {
+  start(R"({"systems":[{"name":"OPEN","host":"{HOST}","sysnr":"00"}]})");
+  std::string h = host;
+  classic::ServerDetails server{h.data(), 0, nullptr, nullptr};
+  classic::Options options{
+      nullptr, classic::kModeServer, &server, nullptr, nullptr, nullptr, nullptr, 0};
+  EXPECT_NE(c.open(&options), 0u) << last_message();
+  EXPECT_EQ(c.open(nullptr), 0u);
+  EXPECT_EQ(last_message(), "no partner host name given");
+  options.details = nullptr;
+  EXPECT_EQ(c.open(&options), 0u);
+  classic::ErrorInfo e;
+  std::memset(&e, 0x7f, sizeof e);
+  ASSERT_EQ(c.last_error(&e), 0);
+  EXPECT_STREQ(e.key, "RFC_ERROR_COMMUNICATION");
+  EXPECT_STREQ(e.status, "");
+  EXPECT_STREQ(e.message, "no partner host name given");
+  EXPECT_STREQ(e.internal_status, "");
+  const std::vector<std::string> lines = wait_log(1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(
+      lines[0],
+      R"({"event":"open","system":"OPEN","via":"RfcOpen","client":"","user":"","language":"","password_length":0,"logon":"ok"})");
+
+  classic::TypeHandle type = 0;
+  EXPECT_NE(c.install("NO_ELEMENTS", nullptr, 1, &type), 0);
+  EXPECT_EQ(type, 0u);
+  EXPECT_EQ(c.install("NO_ELEMENTS", nullptr, 0, &type), 0);
+  EXPECT_NE(type, 0u);
+}
+
 // The environment's handler is called with the failing operation (on i686
 // Windows as __stdcall; the Wine run of the sensor covers that).
 TEST_F(ClassicStandin, TheErrorHandlerHearsOfABrokenConnection) {
@@ -195,3 +230,5 @@ TEST_F(ClassicStandin, AFailedOpenExFillsTheExtendedRecord) {
 }
 
 }  // namespace
+
+}  // namespace standin

@@ -1,5 +1,7 @@
 #include "sim/rfclib/connect_string.h"
 
+namespace standin {
+
 namespace {
 
 // The field of `parsed` a key names, or null for an unknown key.
@@ -43,3 +45,5 @@ bool parse_connect_string(std::string_view text, ConnectString& parsed) {
   parsed.has_destination = seen[4];
   return true;
 }
+
+}  // namespace standin

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace standin {
+
 struct ConnectString {
   std::string client;
   std::string user;
@@ -18,5 +20,7 @@ struct ConnectString {
 // False for a word without '=', an unknown key or a key given twice. The
 // caller reports "invalid connect string" and never shows the text itself.
 bool parse_connect_string(std::string_view text, ConnectString& parsed);
+
+}  // namespace standin
 
 #endif  // VELOTRIX_SIM_RFCLIB_CONNECT_STRING_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace standin {
+
 namespace {
 
 TEST(ConnectString, TakesTheFiveKeysSeparatedByRunsOfBlanks) {
@@ -46,3 +48,5 @@ TEST(ConnectString, RejectsMalformedWords) {
 }
 
 }  // namespace
+
+}  // namespace standin

@@ -1,55 +1,246 @@
 #include "sim/rfclib/core_library.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "sim/rfclib/standin.h"
 
-void CoreLibrary::RfcEnvironment(const RfcEnvironmentRecord* environment) {
-  standin::RfcEnvironment(environment);
+namespace standin {
+
+namespace {
+
+using velotrix::CallOutcome;
+using velotrix::CallResult;
+using velotrix::CallTable;
+using velotrix::CallValue;
+using velotrix::FunctionCall;
+using velotrix::ValueType;
+
+velotrix::AbortHandler& abort_handler() {
+  static velotrix::AbortHandler handler = nullptr;
+  return handler;
 }
 
-RfcHandle CoreLibrary::RfcOpen(const ConnectionOptions* options) {
-  return standin::RfcOpen(options);
+velotrix::LastError last_error() {
+  const LastFailure& f = last_failure();
+  return velotrix::LastError{f.key, std::string(), f.message, std::string()};
 }
 
-RfcHandle CoreLibrary::RfcOpenEx(const char* connect_string, RfcErrorInfo* error) {
-  return standin::RfcOpenEx(connect_string, error);
+// The core's error callback: the abort handler, with the last error.
+void on_broken_connection(const char* operation) {
+  velotrix::AbortHandler handler = abort_handler();
+  if (handler != nullptr) handler(operation, last_error());
 }
 
-int CoreLibrary::RfcInstallStructure(const char* name, const RfcStructureElement* elements,
-                                     unsigned element_count, RfcTypeHandle* type_handle) {
-  return standin::RfcInstallStructure(name, elements, element_count, type_handle);
+const char* text_or_null(const std::optional<std::string>& text) {
+  return text ? text->c_str() : nullptr;
 }
 
-int CoreLibrary::RfcCall(RfcHandle handle, const char* function, const RfcParameter* exporting,
-                         const RfcTable* tables) {
-  return standin::RfcCall(handle, function, exporting, tables);
+std::string connect_string(const velotrix::OpenRequest& request) {
+  return "CLIENT=" + request.client + " USER=" + request.user + " PASSWD=" + request.password +
+         " LANG=" + request.language + " DEST=" + request.destination;
 }
 
-int CoreLibrary::RfcReceive(RfcHandle handle, const RfcParameter* importing, const RfcTable* tables,
-                            char** exception) {
-  return standin::RfcReceive(handle, importing, tables, exception);
+Handle open_handle(const velotrix::OpenRequest& request) {
+  const wire::OpenRequest logon{wire::OpenVia::rfc_open, request.client, request.user,
+                                request.password, request.language};
+  switch (request.route) {
+    case velotrix::OpenRoute::kDestination:
+      return open_destination(connect_string(request).c_str());
+    case velotrix::OpenRoute::kGateway:
+      return open_connection(Partner{true, text_or_null(request.gateway_host), 0,
+                                     text_or_null(request.gateway_service)},
+                             logon, "RfcOpen");
+    case velotrix::OpenRoute::kApplicationServer:
+      break;
+  }
+  return open_connection(
+      Partner{false, text_or_null(request.host_name), request.system_number, nullptr}, logon,
+      "RfcOpen");
 }
 
-void CoreLibrary::RfcLastError(RfcErrorInfo* error) {
-  standin::RfcLastError(error);
+wire::ValueKind kind_of(ValueType type) {
+  switch (type) {
+    case ValueType::kBytes:
+      return wire::ValueKind::bytes;
+    case ValueType::kInteger:
+      return wire::ValueKind::integer;
+    case ValueType::kChar:
+      break;
+  }
+  return wire::ValueKind::chars;
 }
 
-void CoreLibrary::RfcClose(RfcHandle handle) {
-  standin::RfcClose(handle);
+// The core's view of a value: characters and bytes in `text`, at its
+// width; an integer in `integer`.
+Parameter parameter_of(CallValue& value) {
+  if (value.type == ValueType::kInteger) {
+    return Parameter{value.name, wire::ValueKind::integer, &value.integer, sizeof value.integer};
+  }
+  return Parameter{value.name, kind_of(value.type), value.text.data(),
+                   static_cast<unsigned>(value.text.size())};
 }
 
-ItHandle CoreLibrary::ItCreate(const char* name, unsigned row_length, unsigned occurs,
-                               unsigned memory) {
-  return standin::ItCreate(name, row_length, occurs, memory);
+std::vector<Parameter> parameters_of(std::vector<CallValue>& values) {
+  std::vector<Parameter> list;
+  for (CallValue& value : values) list.push_back(parameter_of(value));
+  return list;
 }
 
-unsigned CoreLibrary::ItFill(ItHandle table) {
-  return standin::ItFill(table);
+CallResult result_of(int code) {
+  switch (code) {
+    case kOk:
+      return CallResult::kOk;
+    case kFailure:
+      return CallResult::kFailure;
+    case kException:
+      return CallResult::kException;
+    case kSystemException:
+      return CallResult::kSystemException;
+    default:
+      return CallResult::kOther;
+  }
 }
 
-void* CoreLibrary::ItGetLine(ItHandle table, unsigned row_number) {
-  return standin::ItGetLine(table, row_number);
+CallOutcome outcome_of(int code, const char* exception) {
+  CallOutcome outcome;
+  outcome.result = result_of(code);
+  if (code != kOk) outcome.reason = last_failure().message;
+  if ((code == kException || code == kSystemException) && exception != nullptr) {
+    outcome.exception = exception;
+  }
+  outcome.last_error = last_error();
+  return outcome;
 }
 
-int CoreLibrary::ItDelete(ItHandle table) {
-  return standin::ItDelete(table);
+// A call that ended before it was sent.
+CallOutcome aborted(std::string operation) {
+  CallOutcome outcome;
+  outcome.result = CallResult::kFailure;
+  outcome.last_error = last_error();
+  outcome.aborted_in = std::move(operation);
+  return outcome;
 }
+
+// The call's tables, created as the sensor creates them; those still there
+// are deleted with the object, their faults ignored.
+class CallTables {
+ public:
+  CallTables() = default;
+  CallTables(const CallTables&) = delete;
+  CallTables& operator=(const CallTables&) = delete;
+  ~CallTables() {
+    for (Table* table : tables_) it_delete(table);
+  }
+
+  // Creates a table per table parameter; the failing operation, or empty.
+  std::string create(const std::vector<CallTable>& tables) {
+    for (const CallTable& table : tables) {
+      Table* created = it_create(table.name.c_str(), static_cast<unsigned>(table.row_length()));
+      if (created == nullptr) return "ItCreate " + table.name;
+      tables_.push_back(created);
+      entries_.push_back({table.name, created});
+    }
+    return std::string();
+  }
+
+  // The rows that came back; the failing operation, or empty.
+  std::string read(std::vector<CallTable>& tables) const {
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+      const std::size_t width = tables[i].row_length();
+      for (unsigned row = 1; row <= table_row_count(tables_[i]); ++row) {
+        const void* line = it_get_line(tables_[i], row);
+        if (line == nullptr) return "ItGetLine " + tables[i].name;
+        tables[i].rows.emplace_back(static_cast<const char*>(line), width);
+      }
+    }
+    return std::string();
+  }
+
+  // Deletes the tables in their order; the failing operation, or empty.
+  std::string remove(const std::vector<CallTable>& tables) {
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+      if (it_delete(tables_[i]) != 0) {
+        tables_.erase(tables_.begin(), tables_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return "ItDelete " + tables[i].name;
+      }
+    }
+    tables_.clear();
+    return std::string();
+  }
+
+  const std::vector<TableParameter>& entries() const { return entries_; }
+
+ private:
+  std::vector<Table*> tables_;
+  std::vector<TableParameter> entries_;
+};
+
+class CoreConnection : public velotrix::RfcConnection {
+ public:
+  CoreConnection(Handle handle, std::map<std::string, TypeHandle>* structures)
+      : handle_(handle), structures_(structures) {}
+  CoreConnection(const CoreConnection&) = delete;
+  CoreConnection& operator=(const CoreConnection&) = delete;
+  ~CoreConnection() override { close_connection(handle_); }
+
+  unsigned number() const override { return handle_; }
+
+  CallOutcome call(FunctionCall& call, velotrix::CallProgress& progress) override {
+    CallTables tables;
+    std::string failed = tables.create(call.tables);
+    if (failed.empty()) failed = install_structures(call.tables);
+    if (!failed.empty()) return aborted(failed);
+    const std::vector<Parameter> exporting = parameters_of(call.exporting);
+    const std::vector<Parameter> importing = parameters_of(call.importing);
+    int code = send_call(handle_, call.function.c_str(), exporting, tables.entries());
+    progress.sent();
+    char* exception = nullptr;
+    if (code == kOk) {
+      code = receive_answer(handle_, importing, tables.entries(), &exception);
+      progress.received();
+    }
+    CallOutcome outcome = outcome_of(code, exception);
+    if (code == kOk) outcome.aborted_in = tables.read(call.tables);
+    if (outcome.aborted_in.empty()) outcome.aborted_in = tables.remove(call.tables);
+    return outcome;
+  }
+
+ private:
+  // The tables' row structures, each installed once; the failing
+  // operation, or empty.
+  std::string install_structures(const std::vector<CallTable>& tables) {
+    for (const CallTable& table : tables) {
+      if (structures_->count(table.structure) > 0) continue;
+      TypeHandle type = 0;
+      if (install_structure(table.structure.c_str(), &type) != 0) return "RfcInstallStructure";
+      structures_->emplace(table.structure, type);
+    }
+    return std::string();
+  }
+
+  Handle handle_;
+  std::map<std::string, TypeHandle>* structures_;
+};
+
+}  // namespace
+
+void CoreLibrary::set_abort_handler(velotrix::AbortHandler handler) {
+  abort_handler() = handler;
+  set_error_callback(handler != nullptr ? on_broken_connection : nullptr);
+}
+
+velotrix::OpenOutcome CoreLibrary::open(const velotrix::OpenRequest& request) {
+  const Handle handle = open_handle(request);
+  if (handle == 0) return velotrix::OpenOutcome{nullptr, last_failure().message};
+  return velotrix::OpenOutcome{std::make_unique<CoreConnection>(handle, &structures_),
+                               std::string()};
+}
+
+void CoreLibrary::close_all() {
+  close_connection(0);
+}
+
+}  // namespace standin

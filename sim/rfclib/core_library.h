@@ -1,31 +1,37 @@
-// The stand-ins' core behind the sensor's seam, in-process: tests and tools
-// that run the sensor's own call routines against sapsim without loading a
-// shared library pass this as their RfcLibrary.
+// The stand-ins' core behind the sensor's seam, in-process: the classic
+// library as the sensor sees it through its seam, for tests and tools that
+// run the sensor's way of calling against sapsim without loading a shared
+// library. The one place in sim/ that sees a header of the sensor.
 #ifndef VELOTRIX_SIM_RFCLIB_CORE_LIBRARY_H_
 #define VELOTRIX_SIM_RFCLIB_CORE_LIBRARY_H_
 
-#include "rfc/rfc_library.h"
+#include <map>
+#include <string>
 
-using namespace velotrix;
+#include "seam/rfc_library.h"
+#include "sim/rfclib/tables.h"
 
-class CoreLibrary : public RfcLibrary {
+namespace standin {
+
+// An open maps the routes onto the core's partners (a destination onto the
+// connect string "CLIENT=.. USER=.. PASSWD=.. LANG=.. DEST=.."); a call
+// creates the call's tables, installs their structures once per library,
+// sends, receives, reads the rows back and deletes the tables. A table or
+// structure operation that fails ends the call with `aborted_in` naming it
+// ("ItCreate VERSIONS", "RfcInstallStructure", "ItGetLine WP_LIST_NAMES",
+// "ItDelete SRV_LIST_NUMBERS"); a connection that breaks goes to the abort
+// handler through the core's error callback, and without a handler the call
+// fails with code 1, as the classic library does.
+class CoreLibrary : public velotrix::RfcLibrary {
  public:
-  void RfcEnvironment(const RfcEnvironmentRecord* environment) override;
-  RfcHandle RfcOpen(const ConnectionOptions* options) override;
-  RfcHandle RfcOpenEx(const char* connect_string, RfcErrorInfo* error) override;
-  int RfcInstallStructure(const char* name, const RfcStructureElement* elements,
-                          unsigned element_count, RfcTypeHandle* type_handle) override;
-  int RfcCall(RfcHandle handle, const char* function, const RfcParameter* exporting,
-              const RfcTable* tables) override;
-  int RfcReceive(RfcHandle handle, const RfcParameter* importing, const RfcTable* tables,
-                 char** exception) override;
-  void RfcLastError(RfcErrorInfo* error) override;
-  void RfcClose(RfcHandle handle) override;
-  ItHandle ItCreate(const char* name, unsigned row_length, unsigned occurs,
-                    unsigned memory) override;
-  unsigned ItFill(ItHandle table) override;
-  void* ItGetLine(ItHandle table, unsigned row_number) override;
-  int ItDelete(ItHandle table) override;
+  void set_abort_handler(velotrix::AbortHandler handler) override;
+  velotrix::OpenOutcome open(const velotrix::OpenRequest& request) override;
+  void close_all() override;
+
+ private:
+  std::map<std::string, TypeHandle> structures_;  // installed, by name
 };
+
+}  // namespace standin
 
 #endif  // VELOTRIX_SIM_RFCLIB_CORE_LIBRARY_H_

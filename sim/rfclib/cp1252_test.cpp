@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace standin {
 
-using standin::cp1252_of_utf16;
-using standin::utf16_of_cp1252;
+namespace {
 
 TEST(Cp1252, EveryByteGoesToUtf16AndBack) {
   std::string all;
@@ -40,3 +39,5 @@ TEST(Cp1252, CharactersWithoutAByteAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace standin

@@ -1,5 +1,7 @@
 #include "sim/rfclib/endpoint.h"
 
+namespace standin {
+
 namespace {
 
 constexpr unsigned kBasePort = 3300;
@@ -79,3 +81,5 @@ bool gateway_endpoint(const char* host, const char* service, Endpoint& endpoint,
 std::string endpoint_text(const Endpoint& endpoint) {
   return endpoint.host + ":" + std::to_string(endpoint.port);
 }
+
+}  // namespace standin

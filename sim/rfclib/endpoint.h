@@ -8,6 +8,8 @@
 
 #include "sim/rfclib/socket.h"
 
+namespace standin {
+
 struct Endpoint {
   std::string host;  // without trailing blanks, as shown in reasons
   unsigned port = 0;
@@ -28,5 +30,7 @@ long long leading_number(std::string_view text);
 
 // "<host>:<port>", as reasons show an endpoint.
 std::string endpoint_text(const Endpoint& endpoint);
+
+}  // namespace standin
 
 #endif  // VELOTRIX_SIM_RFCLIB_ENDPOINT_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace standin {
+
 namespace {
 
 TEST(Endpoint, ApplicationServerPortIs3300PlusTheSystemNumber) {
@@ -83,3 +85,5 @@ TEST(Endpoint, SystemNumberTextCountsItsLeadingDigits) {
 }
 
 }  // namespace
+
+}  // namespace standin

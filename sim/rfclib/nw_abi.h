@@ -9,7 +9,7 @@
 
 #include "sim/rfclib/classic_abi.h"  // CLASSIC_CALL, STANDIN_EXPORT: the same convention
 
-namespace nw {
+namespace standin::nw {
 
 // One UTF-16 code unit, two bytes on every platform.
 using SapUc = char16_t;
@@ -80,53 +80,70 @@ using ConnectionHandle = Connection*;
 using FunctionDescHandle = FunctionDesc*;
 using DataHandle = Data*;
 
-}  // namespace nw
+}  // namespace standin::nw
 
 // The exported functions, with plain names.
 extern "C" {
-STANDIN_EXPORT nw::ConnectionHandle CLASSIC_CALL
-RfcOpenConnection(const nw::ConnectionParameter* parameters, unsigned count, nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcCloseConnection(nw::ConnectionHandle connection,
-                                                      nw::ErrorInfo* error);
-STANDIN_EXPORT nw::FunctionDescHandle CLASSIC_CALL
-RfcGetFunctionDesc(nw::ConnectionHandle connection, const nw::SapUc* name, nw::ErrorInfo* error);
-STANDIN_EXPORT nw::DataHandle CLASSIC_CALL RfcCreateFunction(nw::FunctionDescHandle description,
-                                                             nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcDestroyFunction(nw::DataHandle function,
-                                                      nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcInvoke(nw::ConnectionHandle connection,
-                                             nw::DataHandle function, nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcSetChars(nw::DataHandle data, const nw::SapUc* name,
-                                               const nw::SapUc* value, unsigned length,
-                                               nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcGetChars(nw::DataHandle data, const nw::SapUc* name,
-                                               nw::SapUc* buffer, unsigned length,
-                                               nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcSetBytes(nw::DataHandle data, const nw::SapUc* name,
-                                               const unsigned char* value, unsigned length,
-                                               nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcGetBytes(nw::DataHandle data, const nw::SapUc* name,
-                                               unsigned char* buffer, unsigned length,
-                                               nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcSetInt(nw::DataHandle data, const nw::SapUc* name, int value,
-                                             nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcGetInt(nw::DataHandle data, const nw::SapUc* name, int* value,
-                                             nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcGetTable(nw::DataHandle data, const nw::SapUc* name,
-                                               nw::DataHandle* table, nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcGetStructure(nw::DataHandle data, const nw::SapUc* name,
-                                                   nw::DataHandle* structure, nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcGetRowCount(nw::DataHandle table, unsigned* count,
-                                                  nw::ErrorInfo* error);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcMoveTo(nw::DataHandle table, unsigned index,
-                                             nw::ErrorInfo* error);
-STANDIN_EXPORT nw::DataHandle CLASSIC_CALL RfcGetCurrentRow(nw::DataHandle table,
-                                                            nw::ErrorInfo* error);
-STANDIN_EXPORT nw::DataHandle CLASSIC_CALL RfcAppendNewRow(nw::DataHandle table,
-                                                           nw::ErrorInfo* error);
-STANDIN_EXPORT const nw::SapUc* CLASSIC_CALL RfcGetVersion(unsigned* major, unsigned* minor,
-                                                           unsigned* patch);
-STANDIN_EXPORT nw::Rc CLASSIC_CALL RfcSetIniPath(const nw::SapUc* directory, nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::ConnectionHandle CLASSIC_CALL
+RfcOpenConnection(const standin::nw::ConnectionParameter* parameters, unsigned count,
+                  standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL
+RfcCloseConnection(standin::nw::ConnectionHandle connection, standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::FunctionDescHandle CLASSIC_CALL
+RfcGetFunctionDesc(standin::nw::ConnectionHandle connection, const standin::nw::SapUc* name,
+                   standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::DataHandle CLASSIC_CALL
+RfcCreateFunction(standin::nw::FunctionDescHandle description, standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcDestroyFunction(standin::nw::DataHandle function,
+                                                               standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcInvoke(standin::nw::ConnectionHandle connection,
+                                                      standin::nw::DataHandle function,
+                                                      standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcSetChars(standin::nw::DataHandle data,
+                                                        const standin::nw::SapUc* name,
+                                                        const standin::nw::SapUc* value,
+                                                        unsigned length,
+                                                        standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcGetChars(standin::nw::DataHandle data,
+                                                        const standin::nw::SapUc* name,
+                                                        standin::nw::SapUc* buffer, unsigned length,
+                                                        standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcSetBytes(standin::nw::DataHandle data,
+                                                        const standin::nw::SapUc* name,
+                                                        const unsigned char* value, unsigned length,
+                                                        standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcGetBytes(standin::nw::DataHandle data,
+                                                        const standin::nw::SapUc* name,
+                                                        unsigned char* buffer, unsigned length,
+                                                        standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcSetInt(standin::nw::DataHandle data,
+                                                      const standin::nw::SapUc* name, int value,
+                                                      standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcGetInt(standin::nw::DataHandle data,
+                                                      const standin::nw::SapUc* name, int* value,
+                                                      standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcGetTable(standin::nw::DataHandle data,
+                                                        const standin::nw::SapUc* name,
+                                                        standin::nw::DataHandle* table,
+                                                        standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcGetStructure(standin::nw::DataHandle data,
+                                                            const standin::nw::SapUc* name,
+                                                            standin::nw::DataHandle* structure,
+                                                            standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcGetRowCount(standin::nw::DataHandle table,
+                                                           unsigned* count,
+                                                           standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcMoveTo(standin::nw::DataHandle table, unsigned index,
+                                                      standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::DataHandle CLASSIC_CALL RfcGetCurrentRow(standin::nw::DataHandle table,
+                                                                     standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::DataHandle CLASSIC_CALL RfcAppendNewRow(standin::nw::DataHandle table,
+                                                                    standin::nw::ErrorInfo* error);
+STANDIN_EXPORT const standin::nw::SapUc* CLASSIC_CALL RfcGetVersion(unsigned* major,
+                                                                    unsigned* minor,
+                                                                    unsigned* patch);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcSetIniPath(const standin::nw::SapUc* directory,
+                                                          standin::nw::ErrorInfo* error);
 }
 
 #endif  // VELOTRIX_SIM_RFCLIB_NW_ABI_H_

@@ -63,8 +63,6 @@ NwFailure get_int(const NwRecord& record, std::string_view name, std::int32_t* v
 // The failure for a name the container does not have.
 NwFailure unknown_field(std::string_view name);
 
-}  // namespace standin
-
 // A function container, a row of a table, or a table. Handles of all three
 // kinds are pointers to this; each container knows what it is.
 struct nw::Data {
@@ -72,7 +70,7 @@ struct nw::Data {
   Kind kind = Kind::function;
 
   // A function and a row: their fields.
-  standin::NwRecord record;
+  NwRecord record;
 
   // A function: its description and its tables, in the description's order.
   std::shared_ptr<const wire::FunctionDescription> description;
@@ -83,8 +81,6 @@ struct nw::Data {
   std::vector<std::unique_ptr<nw::Data>> rows;
   std::size_t current = 0;
 };
-
-namespace standin {
 
 // A live container: one made and not yet destroyed (with its function).
 bool nw_data_alive(const nw::Data* data);

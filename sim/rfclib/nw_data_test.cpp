@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace standin {
 
-using namespace standin;
+namespace {
 
 NwRecord sample() {
   return make_record({{"NAME", wire::ValueKind::chars, 4, 0},
@@ -102,3 +102,5 @@ TEST(NwContainers, FunctionsTablesAndRowsLiveAndDieTogether) {
 }
 
 }  // namespace
+
+}  // namespace standin

@@ -1,10 +1,11 @@
 // The NetWeaver stand-in's exports (libsapnwrfc.so, sapnwrfc.dll): the
 // NetWeaver interface as an adapter over the core. A connection is a core
 // connection opened as RfcOpenConnection; a function's description comes
-// from the partner (a describe frame) and is kept per connection; RfcInvoke
-// is the core's RfcCall and RfcReceive with the container's values. The
-// stand-in writes no trace file and installs no error callback in the core:
-// every failure comes back as a return code and the error record.
+// from the partner (a describe frame) and is kept once for the process;
+// RfcInvoke is the core's send_call() and receive_answer() with the
+// container's values, over tables of the library's own. The stand-in writes
+// no trace file and installs no error callback in the core: every failure
+// comes back as a return code and the error record.
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -22,8 +23,10 @@
 #include "sim/rfclib/standin.h"
 #include "sim/rfclib/tables.h"
 
+namespace standin {
+
 struct nw::Connection {
-  RfcHandle core = 0;
+  Handle core = 0;
   bool open = false;
 };
 
@@ -36,8 +39,6 @@ struct nw::FunctionDesc {
 
 namespace {
 
-using standin::NwFailure;
-
 constexpr const char16_t kVersionText[] = u"7.50 stand-in";
 
 // ---- texts and the error record ------------------------------------------------
@@ -49,12 +50,12 @@ std::u16string_view text_view(const nw::SapUc* text) {
 // A NUL-terminated name or value as Windows-1252; false when it has a
 // character outside it.
 bool bytes_of(const nw::SapUc* text, std::string& bytes) {
-  return standin::cp1252_of_utf16(text_view(text), bytes);
+  return cp1252_of_utf16(text_view(text), bytes);
 }
 
 template <std::size_t N>
 void put_text(nw::SapUc (&target)[N], std::string_view bytes) {
-  const std::u16string text = standin::utf16_of_cp1252(bytes);
+  const std::u16string text = utf16_of_cp1252(bytes);
   const std::size_t n = std::min(text.size(), N - 1);
   std::copy_n(text.begin(), n, target);
   std::fill(target + n, target + N, u'\0');
@@ -102,7 +103,7 @@ nw::Rc report(nw::ErrorInfo* error, const NwFailure& f) {
 }
 
 nw::Rc succeed(nw::ErrorInfo* error) {
-  return report(error, standin::nw_ok());
+  return report(error, nw_ok());
 }
 
 NwFailure failure(nw::Rc code, std::string message) {
@@ -129,9 +130,9 @@ Connections& connections() {
 }
 
 // The open connection behind a handle; null for anything else.
-nw::Connection* open_connection(nw::ConnectionHandle handle) {
+nw::Connection* live_connection(nw::ConnectionHandle handle) {
   if (connections().handed_out.count(handle) == 0) return nullptr;
-  return handle->open && standin::connection_open(handle->core) ? handle : nullptr;
+  return handle->open && connection_open(handle->core) ? handle : nullptr;
 }
 
 // The descriptions handed out, by function name (a map never moves its
@@ -146,17 +147,16 @@ Repository& repository() {
   return descriptions;
 }
 
-void close(nw::Connection& c) {
-  if (c.open) standin::RfcClose(c.core);
+void shut(nw::Connection& c) {
+  if (c.open) close_connection(c.core);
   c.open = false;
 }
 
 // The core is set up once: no trace file, no error callback.
 void prepare_core() {
   static const bool prepared = [] {
-    standin::set_trace_file_enabled(false);
-    const RfcEnvironmentRecord none{nullptr, nullptr};
-    standin::RfcEnvironment(&none);
+    set_trace_file_enabled(false);
+    set_error_callback(nullptr);
     return true;
   }();
   (void)prepared;
@@ -207,8 +207,8 @@ bool read_parameters(const nw::ConnectionParameter* list, unsigned count, OpenPa
 }
 
 NwFailure open_failure() {
-  const standin::LastFailure& f = standin::last_failure();
-  if (f.key == standin::kKeyLogon) {
+  const LastFailure& f = last_failure();
+  if (f.key == kKeyLogon) {
     return NwFailure{nw::kLogonFailure, nw::kLogonFailureGroup, std::string(), f.message};
   }
   return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup, std::string(),
@@ -222,35 +222,23 @@ NwFailure open_failure() {
 nw::Connection* open_with(const OpenParameters& p, NwFailure& result) {
   const std::string* ashost = p.find("ashost");
   const std::string* mshost = p.find("mshost");
-  ServerOptions server{};
-  GatewayOptions gateway{};
-  ConnectionOptions options{"",
-                            kRfcModeServer,
-                            &server,
-                            p.text("client"),
-                            p.text("user"),
-                            p.text("passwd"),
-                            p.text("lang"),
-                            0};
+  Partner partner;
   if (ashost != nullptr) {
     const std::string* sysnr = p.find("sysnr");
     if (sysnr == nullptr) {
       result = failure(nw::kInvalidParameter, "Parameter SYSNR is missing");
       return nullptr;
     }
-    const long long number = std::min(leading_number(*sysnr), 1000LL);
-    server = ServerOptions{ashost->c_str(), static_cast<int>(number), p.text("gwhost"),
-                           p.text("gwserv")};
+    partner = Partner{false, ashost->c_str(), std::min(leading_number(*sysnr), 1000LL), nullptr};
   } else if (mshost != nullptr) {
-    gateway = GatewayOptions{mshost->c_str(), p.text("msserv")};
-    options.mode = kRfcModeGateway;
-    options.details = &gateway;
+    partner = Partner{true, mshost->c_str(), 0, p.text("msserv")};
   } else {
     result = failure(nw::kInvalidParameter, "Parameter ASHOST or MSHOST is missing");
     return nullptr;
   }
-  const RfcHandle core =
-      standin::open_with_options(&options, wire::OpenVia::rfc_open_connection, "RfcOpenConnection");
+  const wire::OpenRequest logon{wire::OpenVia::rfc_open_connection, p.text("client"),
+                                p.text("user"), p.text("passwd"), p.text("lang")};
+  const Handle core = open_connection(partner, logon, "RfcOpenConnection");
   if (core == 0) {
     result = open_failure();
     return nullptr;
@@ -269,15 +257,15 @@ nw::Connection* open_with(const OpenParameters& p, NwFailure& result) {
 // partner answered on a connection that stays open (code 1 and the classic
 // codes NetWeaver has no counterpart for), which is no communication failure.
 NwFailure call_failure(nw::Connection& c, int rc) {
-  const standin::LastFailure& f = standin::last_failure();
+  const LastFailure& f = last_failure();
   switch (rc) {
-    case kRfcException:
+    case kException:
       return NwFailure{nw::kAbapException, nw::kAbapApplicationFailure, f.exception, f.message};
-    case kRfcSystemException:
+    case kSystemException:
       return NwFailure{nw::kAbapMessage, nw::kAbapRuntimeFailureGroup, f.exception, f.message};
-    case kRfcFailure:
-      if (f.key == std::string_view(standin::kKeyCommunication)) {
-        close(c);
+    case kFailure:
+      if (f.key == std::string_view(kKeyCommunication)) {
+        shut(c);
         return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup, std::string(),
                          f.message};
       }
@@ -288,17 +276,14 @@ NwFailure call_failure(nw::Connection& c, int rc) {
 }
 
 // The function's scalar parameters going one way, pointing into its record.
-std::vector<RfcParameter> parameter_list(nw::Data& function, wire::Direction direction) {
-  std::vector<RfcParameter> list;
+std::vector<Parameter> parameter_list(nw::Data& function, wire::Direction direction) {
+  std::vector<Parameter> list;
   const auto& described = function.description->parameters;
   for (std::size_t i = 0; i < described.size(); ++i) {
     if (described[i].direction != direction) continue;
-    const standin::NwField& f = function.record.fields[i];
-    list.push_back({f.name.c_str(), static_cast<unsigned>(f.name.size()),
-                    static_cast<unsigned>(f.kind), f.length,
-                    function.record.bytes.data() + f.offset});
+    const NwField& f = function.record.fields[i];
+    list.push_back({f.name, f.kind, function.record.bytes.data() + f.offset, f.length});
   }
-  list.push_back({nullptr, 0, 0, 0, nullptr});
   return list;
 }
 
@@ -307,21 +292,18 @@ class CoreTables {
  public:
   explicit CoreTables(nw::Data& function, bool with_rows) {
     for (const auto& t : function.tables) {
-      ItHandle table =
-          standin::create_table(t->table->name.c_str(), std::max(1u, t->table->row_length));
+      Table* table = create_table(t->table->name.c_str(), std::max(1u, t->table->row_length));
       handles_.push_back(table);
       if (with_rows) {
         for (const auto& row : t->rows) {
-          standin::table_append_rows(table, row->record.bytes, t->table->row_length, 1);
+          table_append_rows(table, row->record.bytes, t->table->row_length, 1);
         }
       }
-      list_.push_back(
-          {t->table->name.c_str(), static_cast<unsigned>(t->table->name.size()), 0, table});
+      list_.push_back({t->table->name, table});
     }
-    list_.push_back({nullptr, 0, 0, nullptr});
   }
   ~CoreTables() {
-    for (ItHandle t : handles_) standin::delete_table(t);
+    for (Table* t : handles_) delete_table(t);
   }
   CoreTables(const CoreTables&) = delete;
   CoreTables& operator=(const CoreTables&) = delete;
@@ -329,60 +311,60 @@ class CoreTables {
   bool complete() const {
     return std::find(handles_.begin(), handles_.end(), nullptr) == handles_.end();
   }
-  const RfcTable* list() const { return list_.data(); }
-  ItHandle at(std::size_t i) const { return handles_[i]; }
+  const std::vector<TableParameter>& list() const { return list_; }
+  Table* at(std::size_t i) const { return handles_[i]; }
 
  private:
-  std::vector<ItHandle> handles_;
-  std::vector<RfcTable> list_;
+  std::vector<Table*> handles_;
+  std::vector<TableParameter> list_;
 };
 
 NwFailure invoke(nw::Connection& c, nw::Data& function) {
   const std::string& name = function.description->function;
-  const std::vector<RfcParameter> exporting = parameter_list(function, wire::Direction::sent);
-  const std::vector<RfcParameter> importing = parameter_list(function, wire::Direction::received);
+  const std::vector<Parameter> exporting = parameter_list(function, wire::Direction::sent);
+  const std::vector<Parameter> importing = parameter_list(function, wire::Direction::received);
   const CoreTables sent(function, true);
   const CoreTables received(function, false);
   if (!sent.complete() || !received.complete()) {
     return failure(nw::kMemoryInsufficient, "no memory for the tables of " + name);
   }
-  int rc = standin::RfcCall(c.core, name.c_str(), exporting.data(), sent.list());
+  int rc = send_call(c.core, name.c_str(), exporting, sent.list());
   char* exception = nullptr;
-  if (rc == kRfcOk) rc = standin::RfcReceive(c.core, importing.data(), received.list(), &exception);
-  if (rc != kRfcOk) return call_failure(c, rc);
+  if (rc == kOk) rc = receive_answer(c.core, importing, received.list(), &exception);
+  if (rc != kOk) return call_failure(c, rc);
   for (std::size_t i = 0; i < function.tables.size(); ++i) {
     nw::Data& table = *function.tables[i];
     // A table of rows of length 0 has a core table of 1-byte rows.
-    const std::string_view rows = standin::table_rows(received.at(i));
+    const std::string_view rows = table_rows(received.at(i));
     if (table.table->row_length == 0) {
       table.rows.clear();
       continue;
     }
-    standin::replace_rows(table, rows, standin::table_row_count(received.at(i)));
+    replace_rows(table, rows, table_row_count(received.at(i)));
   }
-  return standin::nw_ok();
+  return nw_ok();
 }
 
 NwFailure describe(nw::Connection& c, const std::string& name, nw::FunctionDesc*& handle) {
   const auto known = repository().by_name.find(name);
   if (known != repository().by_name.end()) {
     handle = &known->second;
-    return standin::nw_ok();
+    return nw_ok();
   }
   auto d = std::make_shared<wire::FunctionDescription>();
-  const standin::DescribeStatus status = standin::describe_function(c.core, name, *d);
-  if (status == standin::DescribeStatus::failed) {
-    close(c);  // the core closed a broken one already
+  const DescribeStatus status = describe_function(c.core, name, *d);
+  if (status == DescribeStatus::failed) {
+    shut(c);  // the core closed a broken one already
     return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup, std::string(),
-                     standin::last_failure().message};
+                     last_failure().message};
   }
-  if (status == standin::DescribeStatus::not_found) {
+  if (status == DescribeStatus::not_found) {
     return NwFailure{nw::kAbapException, nw::kAbapApplicationFailure, "FU_NOT_FOUND",
                      "Function module " + name + " not found"};
   }
   handle = &repository().by_name.emplace(name, nw::FunctionDesc{std::move(d)}).first->second;
   repository().handed_out.insert(handle);
-  return standin::nw_ok();
+  return nw_ok();
 }
 
 bool desc_alive(const nw::FunctionDesc* handle) {
@@ -396,16 +378,15 @@ template <typename Operation>
 nw::Rc on_field(nw::DataHandle data, const nw::SapUc* name, nw::ErrorInfo* error,
                 Operation operation) {
   NwFailure result;
-  standin::NwRecord* record = standin::record_of(data, result);
+  NwRecord* record = record_of(data, result);
   if (record == nullptr) return report(error, result);
   std::string field;
-  if (name == nullptr || !bytes_of(name, field))
-    return report(error, standin::unknown_field(field));
+  if (name == nullptr || !bytes_of(name, field)) return report(error, unknown_field(field));
   return report(error, operation(*record, field));
 }
 
 nw::Data* live_table(nw::DataHandle table, NwFailure& result) {
-  if (!standin::nw_data_alive(table) || table->kind != nw::Data::Kind::table) {
+  if (!nw_data_alive(table) || table->kind != nw::Data::Kind::table) {
     result = invalid_handle("table");
     return nullptr;
   }
@@ -414,187 +395,218 @@ nw::Data* live_table(nw::DataHandle table, NwFailure& result) {
 
 }  // namespace
 
+}  // namespace standin
+
 extern "C" {
 
-nw::ConnectionHandle CLASSIC_CALL RfcOpenConnection(const nw::ConnectionParameter* parameters,
-                                                    unsigned count, nw::ErrorInfo* error) {
-  prepare_core();
-  OpenParameters p;
-  NwFailure result;
-  nw::Connection* c = nullptr;
-  if (read_parameters(parameters, count, p, result)) c = open_with(p, result);
-  report(error, result);
+standin::nw::ConnectionHandle CLASSIC_CALL
+RfcOpenConnection(const standin::nw::ConnectionParameter* parameters, unsigned count,
+                  standin::nw::ErrorInfo* error) {
+  standin::prepare_core();
+  standin::OpenParameters p;
+  standin::NwFailure result;
+  standin::nw::Connection* c = nullptr;
+  if (standin::read_parameters(parameters, count, p, result)) c = standin::open_with(p, result);
+  standin::report(error, result);
   return c;
 }
 
-nw::Rc CLASSIC_CALL RfcCloseConnection(nw::ConnectionHandle connection, nw::ErrorInfo* error) {
-  nw::Connection* c = open_connection(connection);
-  if (c == nullptr) return report(error, invalid_handle("connection"));
-  close(*c);
-  return succeed(error);
+standin::nw::Rc CLASSIC_CALL RfcCloseConnection(standin::nw::ConnectionHandle connection,
+                                                standin::nw::ErrorInfo* error) {
+  standin::nw::Connection* c = standin::live_connection(connection);
+  if (c == nullptr) return standin::report(error, standin::invalid_handle("connection"));
+  standin::shut(*c);
+  return standin::succeed(error);
 }
 
-nw::FunctionDescHandle CLASSIC_CALL RfcGetFunctionDesc(nw::ConnectionHandle connection,
-                                                       const nw::SapUc* name,
-                                                       nw::ErrorInfo* error) {
-  nw::Connection* c = open_connection(connection);
+standin::nw::FunctionDescHandle CLASSIC_CALL
+RfcGetFunctionDesc(standin::nw::ConnectionHandle connection, const standin::nw::SapUc* name,
+                   standin::nw::ErrorInfo* error) {
+  standin::nw::Connection* c = standin::live_connection(connection);
   if (c == nullptr) {
-    report(error, invalid_handle("connection"));
+    standin::report(error, standin::invalid_handle("connection"));
     return nullptr;
   }
   std::string function;
-  if (name == nullptr || !bytes_of(name, function) || function.empty()) {
-    report(error, failure(nw::kInvalidParameter, "invalid function name"));
+  if (name == nullptr || !standin::bytes_of(name, function) || function.empty()) {
+    standin::report(error,
+                    standin::failure(standin::nw::kInvalidParameter, "invalid function name"));
     return nullptr;
   }
-  nw::FunctionDesc* handle = nullptr;
-  report(error, describe(*c, function, handle));
+  standin::nw::FunctionDesc* handle = nullptr;
+  standin::report(error, standin::describe(*c, function, handle));
   return handle;
 }
 
-nw::DataHandle CLASSIC_CALL RfcCreateFunction(nw::FunctionDescHandle description,
-                                              nw::ErrorInfo* error) {
-  if (!desc_alive(description)) {
-    report(error, invalid_handle("function description"));
+standin::nw::DataHandle CLASSIC_CALL RfcCreateFunction(standin::nw::FunctionDescHandle description,
+                                                       standin::nw::ErrorInfo* error) {
+  if (!standin::desc_alive(description)) {
+    standin::report(error, standin::invalid_handle("function description"));
     return nullptr;
   }
-  succeed(error);
+  standin::succeed(error);
   return standin::create_function(description->description);
 }
 
-nw::Rc CLASSIC_CALL RfcDestroyFunction(nw::DataHandle function, nw::ErrorInfo* error) {
-  if (!standin::nw_data_alive(function) || function->kind != nw::Data::Kind::function) {
-    return report(error, invalid_handle("function"));
+standin::nw::Rc CLASSIC_CALL RfcDestroyFunction(standin::nw::DataHandle function,
+                                                standin::nw::ErrorInfo* error) {
+  if (!standin::nw_data_alive(function) || function->kind != standin::nw::Data::Kind::function) {
+    return standin::report(error, standin::invalid_handle("function"));
   }
   standin::destroy_function(function);
-  return succeed(error);
+  return standin::succeed(error);
 }
 
-nw::Rc CLASSIC_CALL RfcInvoke(nw::ConnectionHandle connection, nw::DataHandle function,
-                              nw::ErrorInfo* error) {
-  nw::Connection* c = open_connection(connection);
-  if (c == nullptr) return report(error, invalid_handle("connection"));
-  if (!standin::nw_data_alive(function) || function->kind != nw::Data::Kind::function) {
-    return report(error, invalid_handle("function"));
+standin::nw::Rc CLASSIC_CALL RfcInvoke(standin::nw::ConnectionHandle connection,
+                                       standin::nw::DataHandle function,
+                                       standin::nw::ErrorInfo* error) {
+  standin::nw::Connection* c = standin::live_connection(connection);
+  if (c == nullptr) return standin::report(error, standin::invalid_handle("connection"));
+  if (!standin::nw_data_alive(function) || function->kind != standin::nw::Data::Kind::function) {
+    return standin::report(error, standin::invalid_handle("function"));
   }
-  return report(error, invoke(*c, *function));
+  return standin::report(error, standin::invoke(*c, *function));
 }
 
-nw::Rc CLASSIC_CALL RfcSetChars(nw::DataHandle data, const nw::SapUc* name, const nw::SapUc* value,
-                                unsigned length, nw::ErrorInfo* error) {
+standin::nw::Rc CLASSIC_CALL RfcSetChars(standin::nw::DataHandle data,
+                                         const standin::nw::SapUc* name,
+                                         const standin::nw::SapUc* value, unsigned length,
+                                         standin::nw::ErrorInfo* error) {
   if (length > 0 && value == nullptr) {
-    return report(error, failure(nw::kInvalidParameter, "no value given"));
+    return standin::report(error,
+                           standin::failure(standin::nw::kInvalidParameter, "no value given"));
   }
   const std::u16string_view text(value == nullptr ? u"" : value, length);
-  return on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
+  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
     return standin::set_chars(r, field, text);
   });
 }
 
-nw::Rc CLASSIC_CALL RfcGetChars(nw::DataHandle data, const nw::SapUc* name, nw::SapUc* buffer,
-                                unsigned length, nw::ErrorInfo* error) {
-  return on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
+standin::nw::Rc CLASSIC_CALL RfcGetChars(standin::nw::DataHandle data,
+                                         const standin::nw::SapUc* name, standin::nw::SapUc* buffer,
+                                         unsigned length, standin::nw::ErrorInfo* error) {
+  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
     return standin::get_chars(r, field, buffer, length);
   });
 }
 
-nw::Rc CLASSIC_CALL RfcSetBytes(nw::DataHandle data, const nw::SapUc* name,
-                                const unsigned char* value, unsigned length, nw::ErrorInfo* error) {
-  return on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
+standin::nw::Rc CLASSIC_CALL RfcSetBytes(standin::nw::DataHandle data,
+                                         const standin::nw::SapUc* name, const unsigned char* value,
+                                         unsigned length, standin::nw::ErrorInfo* error) {
+  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
     return standin::set_bytes(r, field, value, length);
   });
 }
 
-nw::Rc CLASSIC_CALL RfcGetBytes(nw::DataHandle data, const nw::SapUc* name, unsigned char* buffer,
-                                unsigned length, nw::ErrorInfo* error) {
-  return on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
+standin::nw::Rc CLASSIC_CALL RfcGetBytes(standin::nw::DataHandle data,
+                                         const standin::nw::SapUc* name, unsigned char* buffer,
+                                         unsigned length, standin::nw::ErrorInfo* error) {
+  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
     return standin::get_bytes(r, field, buffer, length);
   });
 }
 
-nw::Rc CLASSIC_CALL RfcSetInt(nw::DataHandle data, const nw::SapUc* name, int value,
-                              nw::ErrorInfo* error) {
-  return on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
+standin::nw::Rc CLASSIC_CALL RfcSetInt(standin::nw::DataHandle data, const standin::nw::SapUc* name,
+                                       int value, standin::nw::ErrorInfo* error) {
+  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
     return standin::set_int(r, field, value);
   });
 }
 
-nw::Rc CLASSIC_CALL RfcGetInt(nw::DataHandle data, const nw::SapUc* name, int* value,
-                              nw::ErrorInfo* error) {
-  return on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
+standin::nw::Rc CLASSIC_CALL RfcGetInt(standin::nw::DataHandle data, const standin::nw::SapUc* name,
+                                       int* value, standin::nw::ErrorInfo* error) {
+  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
     return standin::get_int(r, field, value);
   });
 }
 
-nw::Rc CLASSIC_CALL RfcGetTable(nw::DataHandle data, const nw::SapUc* name, nw::DataHandle* table,
-                                nw::ErrorInfo* error) {
-  if (!standin::nw_data_alive(data)) return report(error, invalid_handle("data container"));
+standin::nw::Rc CLASSIC_CALL RfcGetTable(standin::nw::DataHandle data,
+                                         const standin::nw::SapUc* name,
+                                         standin::nw::DataHandle* table,
+                                         standin::nw::ErrorInfo* error) {
+  if (!standin::nw_data_alive(data))
+    return standin::report(error, standin::invalid_handle("data container"));
   std::string field;
-  nw::Data* found = nullptr;
-  if (name != nullptr && bytes_of(name, field)) found = standin::table_of(*data, field);
-  if (found == nullptr) return report(error, standin::unknown_field(field));
-  if (table == nullptr) return report(error, failure(nw::kInvalidParameter, "no handle given"));
+  standin::nw::Data* found = nullptr;
+  if (name != nullptr && standin::bytes_of(name, field)) found = standin::table_of(*data, field);
+  if (found == nullptr) return standin::report(error, standin::unknown_field(field));
+  if (table == nullptr)
+    return standin::report(error,
+                           standin::failure(standin::nw::kInvalidParameter, "no handle given"));
   *table = found;
-  return succeed(error);
+  return standin::succeed(error);
 }
 
 // The stand-in's functions have no structure parameters: every name is unknown.
-nw::Rc CLASSIC_CALL RfcGetStructure(nw::DataHandle data, const nw::SapUc* name,
-                                    nw::DataHandle* structure, nw::ErrorInfo* error) {
-  if (!standin::nw_data_alive(data)) return report(error, invalid_handle("data container"));
+standin::nw::Rc CLASSIC_CALL RfcGetStructure(standin::nw::DataHandle data,
+                                             const standin::nw::SapUc* name,
+                                             standin::nw::DataHandle* structure,
+                                             standin::nw::ErrorInfo* error) {
+  if (!standin::nw_data_alive(data))
+    return standin::report(error, standin::invalid_handle("data container"));
   if (structure != nullptr) *structure = nullptr;
   std::string field;
-  if (name != nullptr) bytes_of(name, field);
-  return report(error, standin::unknown_field(field));
+  if (name != nullptr) standin::bytes_of(name, field);
+  return standin::report(error, standin::unknown_field(field));
 }
 
-nw::Rc CLASSIC_CALL RfcGetRowCount(nw::DataHandle table, unsigned* count, nw::ErrorInfo* error) {
-  NwFailure result;
-  nw::Data* t = live_table(table, result);
-  if (t == nullptr) return report(error, result);
-  if (count == nullptr) return report(error, failure(nw::kInvalidParameter, "no count given"));
+standin::nw::Rc CLASSIC_CALL RfcGetRowCount(standin::nw::DataHandle table, unsigned* count,
+                                            standin::nw::ErrorInfo* error) {
+  standin::NwFailure result;
+  standin::nw::Data* t = standin::live_table(table, result);
+  if (t == nullptr) return standin::report(error, result);
+  if (count == nullptr)
+    return standin::report(error,
+                           standin::failure(standin::nw::kInvalidParameter, "no count given"));
   *count = static_cast<unsigned>(t->rows.size());
-  return succeed(error);
+  return standin::succeed(error);
 }
 
-nw::Rc CLASSIC_CALL RfcMoveTo(nw::DataHandle table, unsigned index, nw::ErrorInfo* error) {
-  NwFailure result;
-  nw::Data* t = live_table(table, result);
-  if (t == nullptr) return report(error, result);
+standin::nw::Rc CLASSIC_CALL RfcMoveTo(standin::nw::DataHandle table, unsigned index,
+                                       standin::nw::ErrorInfo* error) {
+  standin::NwFailure result;
+  standin::nw::Data* t = standin::live_table(table, result);
+  if (t == nullptr) return standin::report(error, result);
   if (index >= t->rows.size()) {
-    return report(error, failure(nw::kTableMoveEof, "row " + std::to_string(index) +
-                                                        " beyond the end of " + t->table->name));
+    return standin::report(error, standin::failure(standin::nw::kTableMoveEof,
+                                                   "row " + std::to_string(index) +
+                                                       " beyond the end of " + t->table->name));
   }
   t->current = index;
-  return succeed(error);
+  return standin::succeed(error);
 }
 
-nw::DataHandle CLASSIC_CALL RfcGetCurrentRow(nw::DataHandle table, nw::ErrorInfo* error) {
-  NwFailure result;
-  nw::Data* t = live_table(table, result);
+standin::nw::DataHandle CLASSIC_CALL RfcGetCurrentRow(standin::nw::DataHandle table,
+                                                      standin::nw::ErrorInfo* error) {
+  standin::NwFailure result;
+  standin::nw::Data* t = standin::live_table(table, result);
   if (t != nullptr && t->current >= t->rows.size()) {
-    result = failure(nw::kTableMoveEof, "table " + t->table->name + " has no current row");
+    result = standin::failure(standin::nw::kTableMoveEof,
+                              "table " + t->table->name + " has no current row");
   }
-  report(error, result);
-  return result.code == nw::kOk ? t->rows[t->current].get() : nullptr;
+  standin::report(error, result);
+  return result.code == standin::nw::kOk ? t->rows[t->current].get() : nullptr;
 }
 
-nw::DataHandle CLASSIC_CALL RfcAppendNewRow(nw::DataHandle table, nw::ErrorInfo* error) {
-  NwFailure result;
-  nw::Data* t = live_table(table, result);
-  report(error, result);
+standin::nw::DataHandle CLASSIC_CALL RfcAppendNewRow(standin::nw::DataHandle table,
+                                                     standin::nw::ErrorInfo* error) {
+  standin::NwFailure result;
+  standin::nw::Data* t = standin::live_table(table, result);
+  standin::report(error, result);
   return t == nullptr ? nullptr : standin::append_row(*t);
 }
 
-const nw::SapUc* CLASSIC_CALL RfcGetVersion(unsigned* major, unsigned* minor, unsigned* patch) {
+const standin::nw::SapUc* CLASSIC_CALL RfcGetVersion(unsigned* major, unsigned* minor,
+                                                     unsigned* patch) {
   if (major != nullptr) *major = 7;
   if (minor != nullptr) *minor = 50;
   if (patch != nullptr) *patch = 0;
-  return kVersionText;
+  return standin::kVersionText;
 }
 
-nw::Rc CLASSIC_CALL RfcSetIniPath(const nw::SapUc*, nw::ErrorInfo* error) {
-  return succeed(error);
+standin::nw::Rc CLASSIC_CALL RfcSetIniPath(const standin::nw::SapUc*,
+                                           standin::nw::ErrorInfo* error) {
+  return standin::succeed(error);
 }
 
 }  // extern "C"

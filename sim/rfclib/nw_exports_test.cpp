@@ -12,6 +12,8 @@
 #include "sim/rfclib/nw_abi.h"
 #include "sim/rfclib/sim_process.h"
 
+namespace standin {
+
 namespace {
 
 // The library's functions, resolved by their plain names.
@@ -531,3 +533,5 @@ TEST_F(NwStandin, WindowsCharactersRoundTripAsUtf16) {
 }
 
 }  // namespace
+
+}  // namespace standin

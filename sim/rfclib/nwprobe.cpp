@@ -23,6 +23,8 @@
 #include <unistd.h>
 #endif
 
+namespace standin {
+
 namespace {
 
 struct Nw {
@@ -149,9 +151,7 @@ bool print_logoff(const Nw& n, nw::ConnectionHandle c) {
   return rc == nw::kAbapException;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc != 5) {
     std::fprintf(stderr,
                  "usage: nwprobe HOST SYSNR CLIENT USER (the password on standard input)\n");
@@ -185,4 +185,12 @@ int main(int argc, char** argv) {
   const bool ok = print_versions(n, c) && print_logoff(n, c);
   std::printf("close %d\n", static_cast<int>(n.close(c, &e)));
   return ok ? 0 : 1;
+}
+
+}  // namespace
+
+}  // namespace standin
+
+int main(int argc, char** argv) {
+  return standin::run(argc, argv);
 }

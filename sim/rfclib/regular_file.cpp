@@ -6,6 +6,8 @@
 #include <unistd.h>
 #endif
 
+namespace standin {
+
 namespace {
 
 char upper(char c) {
@@ -61,3 +63,5 @@ int open_regular_file(const char* path, int flags, mode_t mode) {
   return fd;
 }
 #endif
+
+}  // namespace standin

@@ -13,6 +13,8 @@
 #include <sys/types.h>
 #endif
 
+namespace standin {
+
 // True when the last part of `path` is a name Windows keeps for a device:
 // CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case, with or
 // without an extension (blanks before the extension do not count).
@@ -27,5 +29,7 @@ HANDLE open_regular_file(const char* path, DWORD access, DWORD share, DWORD disp
 // which then blocks again; -1 for whatever cannot be opened and anything else.
 int open_regular_file(const char* path, int flags, mode_t mode = 0);
 #endif
+
+}  // namespace standin
 
 #endif  // VELOTRIX_SIM_RFCLIB_REGULAR_FILE_H_

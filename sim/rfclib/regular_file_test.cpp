@@ -14,6 +14,8 @@
 #include "sim/rfclib/sim_process.h"
 #include "sim/rfclib/trace_file.h"
 
+namespace standin {
+
 namespace {
 
 // What stands in place of the file during a case.
@@ -138,3 +140,5 @@ TEST(ReservedDeviceNames, AreKnownInAnyCaseWithOrWithoutExtension) {
 }
 
 }  // namespace
+
+}  // namespace standin

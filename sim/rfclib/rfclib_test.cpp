@@ -1,6 +1,7 @@
-// The RFC library stand-in against a real sapsim process on loopback
-// addresses: endpoints, destination file, logon, the four modules, every
-// scripted directive, library faults, the error callback, the trace file and
+// The RFC library stand-ins' core against a real sapsim process on loopback
+// addresses: endpoints, the destination file, logon, the four modules as the
+// sensor calls them through its seam, every scripted directive, library
+// faults, the error callback and the abort handler, the trace file and
 // sapsim's log.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,12 +20,16 @@
 
 #include "sim/rfclib/sim_fixture.h"
 
-// The stand-ins' core, in-process.
-using namespace standin;
+namespace standin {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using velotrix::CallResult;
+using velotrix::RfcConnection;
+using Steps = std::vector<std::string>;
+
+const Steps kBothSteps = {"sent", "received"};
 
 // The system PRD on {HOST}:3300 with one account, plus `extra` members.
 std::string prd(const std::string& extra = "") {
@@ -41,17 +46,9 @@ long long ms_since(Clock::time_point start) {
 
 class Rfclib : public SimTest {
  protected:
-  RfcHandle open_prd() { return open_server(host, 0, "100", "MONITOR     ", "Secret1   "); }
-
-  // sapsim writes its lines as it serves: wait until `n` are there.
-  std::vector<std::string> wait_log(std::size_t n) {
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
-    std::vector<std::string> lines = log_lines();
-    while (lines.size() < n && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      lines = log_lines();
-    }
-    return lines;
+  Handle open_prd() { return open_server(host, 0, "100", "MONITOR     ", "Secret1   "); }
+  SeamOpen open_prd_seam() {
+    return open_seam(server_request(host, 0, "100", "MONITOR     ", "Secret1   "));
   }
 
   void restart(const std::string& scenario_json) {
@@ -71,14 +68,14 @@ std::string block(const char* operation, const std::string& reason) {
 TEST_F(Rfclib, ApplicationServerPortIs3300PlusTheSystemNumber) {
   start(R"({"systems":[{"name":"S07","host":"{HOST}","sysnr":"07"},
                        {"name":"S00","host":"{HOST}","sysnr":"0"}]})");
-  const RfcHandle h7 = open_server(host + "   ", 7, "100", "MONITOR     ", "x");
-  ASSERT_NE(h7, 0u) << last_error().message;
-  const RfcHandle h0 = open_server(host, 0, "100", "MONITOR     ", "x");
-  ASSERT_NE(h0, 0u) << last_error().message;
-  EXPECT_EQ(h0, h7 + 1);
-  RfcClose(h7);
+  SeamOpen s7 = open_seam(server_request(host + "   ", 7, "100", "MONITOR     ", "x"));
+  ASSERT_NE(s7.connection, nullptr) << s7.reason;
+  SeamOpen s0 = open_seam(server_request(host, 0, "100", "MONITOR     ", "x"));
+  ASSERT_NE(s0.connection, nullptr) << s0.reason;
+  EXPECT_EQ(s0.connection->number(), s7.connection->number() + 1);
+  s7.connection.reset();
   wait_log(3);  // the two connections' lines could come in either order
-  RfcClose(h0);
+  s0.connection.reset();
   const std::vector<std::string> lines = wait_log(4);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[0].find(R"("system":"S07")"), std::string::npos);
@@ -91,10 +88,10 @@ TEST_F(Rfclib, ApplicationServerPortIs3300PlusTheSystemNumber) {
 TEST_F(Rfclib, GatewayServiceIsSapgwNNOrAPortNumber) {
   start(R"({"systems":[{"name":"GW5","host":"{HOST}","sysnr":"05"},
                        {"name":"P4711","host":"{HOST}","port":4711}]})");
-  const RfcHandle a = open_gateway(host.c_str(), "sapgw05  ", "100", "U", "p");
-  ASSERT_NE(a, 0u) << last_error().message;
-  const RfcHandle b = open_gateway((host + " ").c_str(), "4711", "100", "U", "p");
-  ASSERT_NE(b, 0u) << last_error().message;
+  const SeamOpen a = open_seam(gateway_request(host, "sapgw05  ", "100", "U", "p"));
+  ASSERT_NE(a.connection, nullptr) << a.reason;
+  const SeamOpen b = open_seam(gateway_request(host + " ", "4711", "100", "U", "p"));
+  ASSERT_NE(b.connection, nullptr) << b.reason;
   const std::vector<std::string> lines = wait_log(2);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find(R"("system":"GW5")"), std::string::npos);
@@ -104,40 +101,37 @@ TEST_F(Rfclib, GatewayServiceIsSapgwNNOrAPortNumber) {
 TEST_F(Rfclib, OpensThatFailBeforeConnectingNameTheirReason) {
   struct Case {
     const char* name;
-    std::function<RfcHandle()> open;
+    velotrix::OpenRequest request;
     std::string reason;
   };
   const std::string other_port = host + ":3342";
   const Case cases[] = {
-      {"nothing listens", [&] { return open_server(host, 42, "100", "U", "p"); },
+      {"nothing listens", server_request(host, 42, "100", "U", "p"),
        "partner '" + other_port + "' not reached"},
-      {"null host", [] { return open_server(std::string(), 0, "100", "U", "p"); },
-       "no partner host name given"},
-      {"private address", [] { return open_server("10.1.2.3", 0, "100", "U", "p"); },
+      {"empty host", server_request("", 0, "100", "U", "p"), "no partner host name given"},
+      {"no host", server_request(std::nullopt, 0, "100", "U", "p"), "no partner host name given"},
+      {"private address", server_request("10.1.2.3", 0, "100", "U", "p"),
        "partner '10.1.2.3' is not a local simulator"},
-      {"host name", [] { return open_server("localhost  ", 0, "100", "U", "p"); },
+      {"host name", server_request("localhost  ", 0, "100", "U", "p"),
        "partner 'localhost' is not a local simulator"},
-      {"gateway elsewhere", [] { return open_gateway("192.168.0.1", "sapgw00", "100", "U", "p"); },
+      {"gateway elsewhere", gateway_request("192.168.0.1", "sapgw00", "100", "U", "p"),
        "partner '192.168.0.1' is not a local simulator"},
-      {"system number 100", [&] { return open_server(host, 100, "100", "U", "p"); },
+      {"system number 100", server_request(host, 100, "100", "U", "p"),
        "invalid system number 100"},
-      {"bad service", [&] { return open_gateway(host.c_str(), "sapgw1", "100", "U", "p"); },
-       "invalid service 'sapgw1'"},
-      {"null service", [&] { return open_gateway(host.c_str(), nullptr, "100", "U", "p"); },
-       "invalid service ''"},
-      {"null gateway host", [] { return open_gateway(nullptr, "3300", "100", "U", "p"); },
+      {"bad service", gateway_request(host, "sapgw1", "100", "U", "p"), "invalid service 'sapgw1'"},
+      {"no service", gateway_request(host, std::nullopt, "100", "U", "p"), "invalid service ''"},
+      {"no gateway host", gateway_request(std::nullopt, "3300", "100", "U", "p"),
        "no partner host name given"},
   };
   std::string expected;
   for (const Case& c : cases) {
     const auto started = Clock::now();
-    EXPECT_EQ(c.open(), 0u) << c.name;
+    const SeamOpen s = open_seam(c.request);
+    EXPECT_EQ(s.connection, nullptr) << c.name;
     EXPECT_LT(ms_since(started), 2000) << c.name;
-    const ErrorRecord e = last_error();
-    EXPECT_EQ(e.key, "RFC_ERROR_COMMUNICATION") << c.name;
-    EXPECT_EQ(e.message, c.reason) << c.name;
-    EXPECT_EQ(e.status, "");
-    EXPECT_EQ(e.internal_status, "");
+    EXPECT_EQ(s.reason, c.reason) << c.name;
+    EXPECT_EQ(last_failure().key, "RFC_ERROR_COMMUNICATION") << c.name;
+    EXPECT_EQ(last_failure().message, c.reason) << c.name;
     expected += block("RfcOpen", c.reason);
   }
   EXPECT_EQ(trace(), expected);
@@ -153,14 +147,14 @@ TEST_F(Rfclib, OpenExReadsTypeAAndType2EntriesFromSapRfcIni) {
                        {"name":"GW","host":"{HOST}","port":3399}]})");
   write_text("SapRfc.ini", "DEST=PRD\r\nTYPE=A\r\nASHOST=" + host + "\r\nSYSNR=03\r\n" +
                                "DEST=VIAGW\nTYPE=2\nGWHOST=" + host + "\nGWSERV=sapgw99\n");
-  RfcErrorInfo error;
-  std::memset(&error, 0, sizeof error);
-  const RfcHandle a = RfcOpenEx("CLIENT=100 USER=monitor PASSWD=Secret1 LANG=D DEST=PRD", &error);
-  ASSERT_NE(a, 0u) << last_error().message;
-  const RfcHandle b = RfcOpenEx("CLIENT=200  USER=X PASSWD=  LANG=D DEST=VIAGW", &error);
-  ASSERT_NE(b, 0u) << last_error().message;
-  ASSERT_TRUE(call_versions_get(a, "*", nullptr).rc() == 0);
-  RfcClose(0);
+  // Through the seam, which builds the connect string; and a string of the
+  // core's own with runs of blanks and an empty password.
+  SeamOpen a = open_seam(destination_request("PRD", "100", "monitor", "Secret1", "D"));
+  ASSERT_NE(a.connection, nullptr) << a.reason;
+  ASSERT_NE(open_destination("CLIENT=200  USER=X PASSWD=  LANG=D DEST=VIAGW"), 0u)
+      << last_failure().message;
+  EXPECT_EQ(run(*a.connection, versions_get("*")).outcome.result, CallResult::kOk);
+  core_library().close_all();
   const std::vector<std::string> lines = wait_log(5);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(
@@ -180,38 +174,32 @@ TEST_F(Rfclib, OpenExFailsForDestinationsNotFoundAndBadConnectStrings) {
                                host + "\nSYSNR=123\n");
   struct Case {
     const char* connect_string;
-    const char* key;
     const char* reason;
   };
   const Case cases[] = {
-      {"CLIENT=100 USER=U PASSWD=Pw1 LANG=D DEST=NONE", "RFC_ERROR_COMMUNICATION",
-       "destination NONE not found in SapRfc.ini"},
-      {"CLIENT=100 USER=U PASSWD=Pw1 LANG=D DEST=HALF", "RFC_ERROR_COMMUNICATION",
-       "destination HALF not found in SapRfc.ini"},
-      {"CLIENT=100 USER=U PASSWD=Pw1 LANG=D DEST=FAR", "RFC_ERROR_COMMUNICATION",
+      {"CLIENT=100 USER=U PASSWD=Pw1 LANG=D DEST=NONE", "destination NONE not found in SapRfc.ini"},
+      {"CLIENT=100 USER=U PASSWD=Pw1 LANG=D DEST=HALF", "destination HALF not found in SapRfc.ini"},
+      {"CLIENT=100 USER=U PASSWD=Pw1 LANG=D DEST=FAR",
        "partner '10.0.0.1' is not a local simulator"},
-      {"CLIENT=100 USER=U PASSWD=Pw1 LANG=D DEST=BIG", "RFC_ERROR_COMMUNICATION",
-       "invalid system number 123"},
-      {"CLIENT=100 USER=U PASSWD=Pw1 with blank LANG=D DEST=PRD", "RFC_ERROR_COMMUNICATION",
-       "invalid connect string"},
-      {"CLIENT=100 CLIENT=100 DEST=PRD", "RFC_ERROR_COMMUNICATION", "invalid connect string"},
-      {"CLIENT=100 SYSNR=00 DEST=PRD", "RFC_ERROR_COMMUNICATION", "invalid connect string"},
-      {"CLIENT=100 USER=U PASSWD=Pw1", "RFC_ERROR_COMMUNICATION", "invalid connect string"},
+      {"CLIENT=100 USER=U PASSWD=Pw1 LANG=D DEST=BIG", "invalid system number 123"},
+      {"CLIENT=100 USER=U PASSWD=Pw1 with blank LANG=D DEST=PRD", "invalid connect string"},
+      {"CLIENT=100 CLIENT=100 DEST=PRD", "invalid connect string"},
+      {"CLIENT=100 SYSNR=00 DEST=PRD", "invalid connect string"},
+      {"CLIENT=100 USER=U PASSWD=Pw1", "invalid connect string"},
+      {nullptr, "invalid connect string"},
   };
   std::string expected;
   for (const Case& c : cases) {
-    RfcErrorInfo error;
-    std::memset(&error, 0, sizeof error);
-    EXPECT_EQ(RfcOpenEx(c.connect_string, &error), 0u) << c.connect_string;
-    EXPECT_STREQ(error.key, c.key);
-    EXPECT_STREQ(error.message, c.reason);
-    EXPECT_EQ(last_error().message, c.reason);
+    const char* name = c.connect_string == nullptr ? "null" : c.connect_string;
+    EXPECT_EQ(open_destination(c.connect_string), 0u) << name;
+    EXPECT_EQ(last_failure().key, "RFC_ERROR_COMMUNICATION") << name;
+    EXPECT_EQ(last_failure().message, c.reason) << name;
     expected += block("RfcOpenEx", c.reason);
   }
-  EXPECT_EQ(RfcOpenEx(nullptr, nullptr), 0u);
-  expected += block("RfcOpenEx", "invalid connect string");
   std::remove("SapRfc.ini");
-  EXPECT_EQ(RfcOpenEx("DEST=PRD", nullptr), 0u);
+  const SeamOpen s = open_seam(destination_request("PRD", "100", "U", "Pw1", "D"));
+  EXPECT_EQ(s.connection, nullptr);
+  EXPECT_EQ(s.reason, "destination PRD not found in SapRfc.ini");
   expected += block("RfcOpenEx", "destination PRD not found in SapRfc.ini");
   EXPECT_EQ(trace(), expected);
   EXPECT_EQ(raw_trace().find("Pw1"), std::string::npos);
@@ -226,34 +214,42 @@ TEST_F(Rfclib, FifosInPlaceOfItsFilesHoldNothingUp) {
   std::vector<int> other_ends;
   const auto release = [&] {
     for (const char* name : {"SapRfc.ini", "Dev_Rfc.Trc"}) {
-      other_ends.push_back(open(name, O_RDWR | O_NONBLOCK));
+      other_ends.push_back(::open(name, O_RDWR | O_NONBLOCK));
     }
   };
-  RfcHandle h = 1;
+  Handle h = 1;
   EXPECT_TRUE(ends_within(
-      2000, [&] { h = RfcOpenEx("DEST=PRD CLIENT=100 USER=U PASSWD=p", nullptr); }, release));
+      2000, [&] { h = open_destination("DEST=PRD CLIENT=100 USER=U PASSWD=p"); }, release));
   for (const int fd : other_ends) close(fd);
   EXPECT_EQ(h, 0u);
-  EXPECT_EQ(last_error().message, "destination PRD not found in SapRfc.ini");
+  EXPECT_EQ(last_failure().message, "destination PRD not found in SapRfc.ini");
 }
 
 // ---- logon -----------------------------------------------------------------------
 
 TEST_F(Rfclib, LogonAcceptedRejectedOrUnknownClient) {
   start(prd());
-  const RfcHandle ok = open_server(host, 0, "100", "monitor     ", "Secret1   ", "E");
-  ASSERT_NE(ok, 0u) << last_error().message;
-  EXPECT_EQ(open_server(host, 0, "100", "MONITOR     ", "secret1   "), 0u);
-  ErrorRecord e = last_error();
-  EXPECT_EQ(e.key, "RFC_ERROR_LOGON_FAILURE");
-  EXPECT_EQ(e.message, "Name or password is incorrect (repeat logon)");
-  EXPECT_EQ(open_server(host, 0, "999", "MONITOR     ", "Secret1   "), 0u);
-  e = last_error();
-  EXPECT_EQ(e.key, "RFC_ERROR_LOGON_FAILURE");
-  EXPECT_EQ(e.message, "Client 999 is not available in this system");
-  RfcClose(ok);
-  EXPECT_EQ(trace(), block("RfcOpen", "Name or password is incorrect (repeat logon)") +
-                         block("RfcOpen", "Client 999 is not available in this system"));
+  SeamOpen ok = open_seam(server_request(host, 0, "100", "monitor     ", "Secret1   ", "E"));
+  ASSERT_NE(ok.connection, nullptr) << ok.reason;
+  struct Case {
+    const char* client;
+    const char* password;
+    const char* reason;
+  };
+  const Case refused[] = {
+      {"100", "secret1   ", "Name or password is incorrect (repeat logon)"},
+      {"999", "Secret1   ", "Client 999 is not available in this system"},
+  };
+  std::string expected_trace;
+  for (const Case& c : refused) {
+    const SeamOpen s = open_seam(server_request(host, 0, c.client, "MONITOR     ", c.password));
+    EXPECT_EQ(s.connection, nullptr) << c.reason;
+    EXPECT_EQ(s.reason, c.reason);
+    EXPECT_EQ(last_failure().key, "RFC_ERROR_LOGON_FAILURE") << c.reason;
+    expected_trace += block("RfcOpen", c.reason);
+  }
+  ok.connection.reset();
+  EXPECT_EQ(trace(), expected_trace);
   const std::vector<std::string> lines = wait_log(6);
   const std::vector<std::string> expected = {
       R"({"event":"open","system":"PRD","via":"RfcOpen","client":"100","user":"monitor     ","language":"E","password_length":10,"logon":"ok"})",
@@ -270,8 +266,7 @@ TEST_F(Rfclib, LogonAcceptedRejectedOrUnknownClient) {
 
 TEST_F(Rfclib, WithoutAccountsAnyLogonIsAccepted) {
   start(R"({"systems":[{"name":"OPEN","host":"{HOST}","sysnr":"00"}]})");
-  EXPECT_NE(open_server(host, 0, "", "", ""), 0u);
-  EXPECT_NE(open_server(host, 0, nullptr, nullptr, nullptr, nullptr), 0u);
+  EXPECT_NE(open_seam(server_request(host, 0, "", "", "", "")).connection, nullptr);
 }
 
 // ---- the four modules --------------------------------------------------------------
@@ -279,39 +274,38 @@ TEST_F(Rfclib, WithoutAccountsAnyLogonIsAccepted) {
 TEST_F(Rfclib, ASensorRunThroughAllFourModules) {
   start(prd(
       R"(,"versions":[{"interface":"XAL","version":"1.0"},{"interface":"XMB","version":"0.1"}])"));
-  const RfcHandle h = open_prd();
-  ASSERT_NE(h, 0u) << last_error().message;
+  SeamOpen s = open_prd_seam();
+  ASSERT_NE(s.connection, nullptr) << s.reason;
+  RfcConnection& c = *s.connection;
 
-  std::vector<std::string> rows;
-  CallResult r = call_versions_get(h, "*", &rows);
-  EXPECT_EQ(r.call_rc, 0);
-  EXPECT_EQ(r.receive_rc, 0);
-  EXPECT_EQ(rows, (std::vector<std::string>{"XAL1.0       ", "XMB0.1       "}));
-  r = call_versions_get(h, "XMB", &rows);
-  EXPECT_EQ(r.rc(), 0);
-  EXPECT_EQ(rows, (std::vector<std::string>{"XMB0.1       "}));
+  SeamCall r = run(c, versions_get("*"));
+  EXPECT_TRUE(r.outcome.ok());
+  EXPECT_EQ(r.told, kBothSteps);
+  EXPECT_EQ(r.rows(), (std::vector<std::string>{"XAL1.0       ", "XMB0.1       "}));
+  r = run(c, versions_get("XMB"));
+  EXPECT_TRUE(r.outcome.ok());
+  EXPECT_EQ(r.rows(), (std::vector<std::string>{"XMB0.1       "}));
 
-  std::string session;
-  r = call_logon(h, "ACME", "VELOTRIX", "XMB", "0.1", &session);
-  EXPECT_EQ(r.rc(), 0);
+  r = logon_ok(c);
+  EXPECT_TRUE(r.outcome.ok());
+  const std::string session = r.importing().text;
   EXPECT_EQ(session.size(), 24u);
   EXPECT_EQ(session.find_first_not_of("0123456789ABCDEF"), std::string::npos) << session;
 
-  int entries = -1;
-  r = call_wp_list_read(h, "MONITOR", &entries, &rows);
-  EXPECT_EQ(r.rc(), 0);
-  EXPECT_EQ(entries, 3);
-  ASSERT_EQ(rows.size(), 3u);
+  r = run(c, wp_list_read("MONITOR"));
+  EXPECT_TRUE(r.outcome.ok());
+  EXPECT_EQ(r.importing().integer, 3);
+  EXPECT_TRUE(r.rows(0).empty());  // SRV_LIST_NUMBERS
+  ASSERT_EQ(r.rows(1).size(), 3u);
   const std::string dia =
       "01DIA" + std::string(42, ' ') + "100SMITH       " + std::string(111, ' ');
-  EXPECT_EQ(rows[0], dia);
-  EXPECT_EQ(rows[1], dia);
-  EXPECT_EQ(rows[2], "03BTC" + std::string(120, ' ') + "waiting for a long time, longer than for" +
-                         std::string(8, ' '));
+  EXPECT_EQ(r.rows(1)[0], dia);
+  EXPECT_EQ(r.rows(1)[1], dia);
+  EXPECT_EQ(r.rows(1)[2], "03BTC" + std::string(120, ' ') +
+                              "waiting for a long time, longer than for" + std::string(8, ' '));
 
-  r = call_logoff(h, "XMB");
-  EXPECT_EQ(r.rc(), 0);
-  RfcClose(h);
+  EXPECT_TRUE(run(c, logoff("XMB")).outcome.ok());
+  s.connection.reset();
 
   const std::vector<std::string> expected = {
       R"({"event":"open","system":"PRD","via":"RfcOpen","client":"100","user":"MONITOR     ","language":"E","password_length":10,"logon":"ok"})",
@@ -328,77 +322,80 @@ TEST_F(Rfclib, ASensorRunThroughAllFourModules) {
 
 TEST_F(Rfclib, ImportedCharactersAreBlankFilledOrCutToTheCallersWidth) {
   start(prd());
-  const RfcHandle h = open_prd();
-  ASSERT_NE(h, 0u);
-  std::string wide;
-  ASSERT_EQ(call_logon(h, "ACME", "VELOTRIX", "XMB", "0.1", &wide, 30).rc(), 0);
-  EXPECT_EQ(wide.substr(24), std::string(6, ' '));
-  std::string narrow;
-  ASSERT_EQ(call_logon(h, "ACME", "VELOTRIX", "XMB", "0.1", &narrow, 10).rc(), 0);
-  EXPECT_EQ(narrow.size(), 10u);
-  EXPECT_EQ(narrow.find(' '), std::string::npos);
+  SeamOpen s = open_prd_seam();
+  ASSERT_NE(s.connection, nullptr) << s.reason;
+  const SeamCall wide = run(*s.connection, logon("ACME", "VELOTRIX", "XMB", "0.1", 30));
+  ASSERT_TRUE(wide.outcome.ok());
+  EXPECT_EQ(wide.importing().text.substr(24), std::string(6, ' '));
+  const SeamCall narrow = run(*s.connection, logon("ACME", "VELOTRIX", "XMB", "0.1", 10));
+  ASSERT_TRUE(narrow.outcome.ok());
+  EXPECT_EQ(narrow.importing().text.size(), 10u);
+  EXPECT_EQ(narrow.importing().text.find(' '), std::string::npos);
 }
 
 TEST_F(Rfclib, EachModuleRaisesItsExceptions) {
   start(prd());
-  const RfcHandle h = open_prd();
-  ASSERT_NE(h, 0u);
+  SeamOpen s = open_prd_seam();
+  ASSERT_NE(s.connection, nullptr) << s.reason;
+  RfcConnection& c = *s.connection;
   struct Case {
-    std::function<CallResult()> call;
-    int rc;
+    velotrix::FunctionCall call;
+    CallResult result;
     const char* exception;
     const char* key;
   };
   const Case cases[] = {
-      {[&] { return call_wp_list_read(h, "MONITOR", nullptr, nullptr); }, 2, "NOT_LOGGED_ON",
+      {wp_list_read("MONITOR"), CallResult::kException, "NOT_LOGGED_ON",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {[&] { return call_logoff(h, "XMB"); }, 2, "NOT_LOGGED_ON",
+      {logoff("XMB"), CallResult::kException, "NOT_LOGGED_ON", "RFC_ERROR_APPLICATION_EXCEPTION"},
+      {logon("", "VELOTRIX", "XMB", "0.1"), CallResult::kException, "EXTCOMPANY_OR_PRODUCT_EMPTY",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {[&] { return call_logon(h, "", "VELOTRIX", "XMB", "0.1", nullptr); }, 2,
-       "EXTCOMPANY_OR_PRODUCT_EMPTY", "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {[&] { return call_logon(h, "ACME", "   ", "XMB", "0.1", nullptr); }, 2,
-       "EXTCOMPANY_OR_PRODUCT_EMPTY", "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {[&] { return call_logon(h, "ACME", "VELOTRIX", "XAL", "0.1", nullptr); }, 2,
-       "INTERFACE_NOT_SUPPORTED", "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {[&] { return call_logon(h, "ACME", "VELOTRIX", "XMB", "", nullptr); }, 2,
-       "VERSION_NOT_SUPPORTED", "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {[&] { return call_other(h, "RFC_PING"); }, 3, "CALL_FUNCTION_NOT_FOUND",
+      {logon("ACME", "   ", "XMB", "0.1"), CallResult::kException, "EXTCOMPANY_OR_PRODUCT_EMPTY",
+       "RFC_ERROR_APPLICATION_EXCEPTION"},
+      {logon("ACME", "VELOTRIX", "XAL", "0.1"), CallResult::kException, "INTERFACE_NOT_SUPPORTED",
+       "RFC_ERROR_APPLICATION_EXCEPTION"},
+      {logon("ACME", "VELOTRIX", "XMB", ""), CallResult::kException, "VERSION_NOT_SUPPORTED",
+       "RFC_ERROR_APPLICATION_EXCEPTION"},
+      {other_function("RFC_PING"), CallResult::kSystemException, "CALL_FUNCTION_NOT_FOUND",
        "RFC_ERROR_SYSTEM_FAILURE"},
   };
   std::string expected;
-  for (const Case& c : cases) {
-    const CallResult r = c.call();
-    EXPECT_EQ(r.call_rc, 0) << c.exception;
-    EXPECT_EQ(r.receive_rc, c.rc) << c.exception;
-    EXPECT_EQ(r.exception, c.exception);
-    const ErrorRecord e = last_error();
-    EXPECT_EQ(e.key, c.key) << c.exception;
-    const std::string function = e.message.substr(0, e.message.find(':'));
-    EXPECT_EQ(e.message, function + ": exception " + c.exception);
+  for (const Case& k : cases) {
+    const SeamCall r = run(c, k.call);
+    EXPECT_EQ(r.outcome.result, k.result) << k.exception;
+    EXPECT_EQ(r.told, kBothSteps) << k.exception;
+    EXPECT_EQ(r.outcome.exception, k.exception);
+    EXPECT_EQ(r.outcome.aborted_in, "");
+    const velotrix::LastError& e = r.outcome.last_error;
+    EXPECT_EQ(e.key, k.key) << k.exception;
+    EXPECT_EQ(e.message, k.call.function + ": exception " + k.exception);
+    EXPECT_EQ(r.outcome.reason, e.message);
+    EXPECT_EQ(e.status, "");
+    EXPECT_EQ(e.internal_status, "");
     expected += block("RfcReceive", e.message);
   }
   EXPECT_EQ(trace(), expected);
   // The connection goes on working after every exception.
-  EXPECT_EQ(logon_ok(h).rc(), 0);
-  EXPECT_EQ(call_logoff(h, "XMB").rc(), 0);
-  EXPECT_EQ(call_logoff(h, "XMB").exception, "NOT_LOGGED_ON");
+  EXPECT_TRUE(logon_ok(c).outcome.ok());
+  EXPECT_TRUE(run(c, logoff("XMB")).outcome.ok());
+  EXPECT_EQ(run(c, logoff("XMB")).outcome.exception, "NOT_LOGGED_ON");
 }
 
+// The core's own calls: an exception name handed out by receive_answer()
+// lives until the next call on its handle.
 TEST_F(Rfclib, AnExceptionNameStaysValidUntilTheNextCallOnItsHandle) {
   start(prd());
-  const RfcHandle h = open_prd();
-  const RfcHandle other = open_prd();
+  const Handle h = open_prd();
+  const Handle other = open_prd();
   ASSERT_NE(h, 0u);
   ASSERT_NE(other, 0u);
-  const RfcParameter none[] = {{nullptr, 0, 0, 0, nullptr}};
-  const RfcTable tables[] = {{nullptr, 0, 0, nullptr}};
-  ASSERT_EQ(RfcCall(h, "SXMI_LOGOFF", none, tables), 0);
+  ASSERT_EQ(send_call(h, "SXMI_LOGOFF", {}, {}), kOk);
   char* exception = nullptr;
-  ASSERT_EQ(RfcReceive(h, none, tables, &exception), 2);
+  ASSERT_EQ(receive_answer(h, {}, {}, &exception), kException);
   ASSERT_NE(exception, nullptr);
   // Work on another handle and more opens do not touch it.
-  EXPECT_EQ(call_other(other, "Z_OTHER").exception, "CALL_FUNCTION_NOT_FOUND");
-  for (int i = 0; i < 20; ++i) RfcClose(open_prd());
+  EXPECT_EQ(call_plain(other, "Z_OTHER").exception, "CALL_FUNCTION_NOT_FOUND");
+  for (int i = 0; i < 20; ++i) close_connection(open_prd());
   EXPECT_STREQ(exception, "NOT_LOGGED_ON");
 }
 
@@ -444,13 +441,13 @@ TEST_F(Rfclib, OpenDirectiveDelaysDropsGarblesOrRejects) {
       restart(scenario_json);
     }
     const auto started = Clock::now();
-    const RfcHandle h = open_prd();
-    EXPECT_EQ(h != 0, c.opens);
+    SeamOpen s = open_prd_seam();
+    EXPECT_EQ(s.connection != nullptr, c.opens);
     if (std::string(c.name) == "delay") {
       EXPECT_GE(ms_since(started), 300);
     }
     if (!c.opens) {
-      EXPECT_EQ(last_error().key, c.key);
+      EXPECT_EQ(last_failure().key, c.key);
     }
     EXPECT_EQ(trace(), c.trace);
     const std::vector<std::string> lines = wait_log(c.disconnect ? 2 : 1);
@@ -461,18 +458,19 @@ TEST_F(Rfclib, OpenDirectiveDelaysDropsGarblesOrRejects) {
       ASSERT_EQ(lines.size(), 2u);
       EXPECT_EQ(lines[1], R"({"event":"disconnect","system":"PRD"})");
     }
-    if (h != 0) RfcClose(h);
+    s.connection.reset();
   }
 }
 
 TEST_F(Rfclib, AnOpenWithoutAnswerGivesUpAfterTenSeconds) {
   start(prd(R"(,"open":{"delay_ms":12000})"));
   const auto started = Clock::now();
-  EXPECT_EQ(open_prd(), 0u);
+  const SeamOpen s = open_prd_seam();
   const long long waited = ms_since(started);
+  EXPECT_EQ(s.connection, nullptr);
   EXPECT_GE(waited, 9900);
   EXPECT_LT(waited, 11500);
-  EXPECT_EQ(last_error().message, "partner '" + host + ":3300' not reached");
+  EXPECT_EQ(s.reason, "partner '" + host + ":3300' not reached");
   EXPECT_EQ(trace(), block("RfcOpen", "partner '" + host + ":3300' not reached"));
 }
 
@@ -569,14 +567,13 @@ TEST_F(Rfclib, TheOpensTenSecondsCoverItsWholeExchange) {
   SlowPartner partner(host, steps);
   ASSERT_TRUE(partner.listening());
   const auto started = Clock::now();
-  const RfcHandle h = open_prd();
+  const SeamOpen s = open_prd_seam();
   const long long waited = ms_since(started);
-  EXPECT_EQ(h, 0u);
-  if (h != 0) RfcClose(h);
+  EXPECT_EQ(s.connection, nullptr);
   EXPECT_GE(waited, 9900);
   EXPECT_LT(waited, 11000);
   const std::string reason = "partner '" + host + ":3300' not reached";
-  EXPECT_EQ(last_error().message, reason);
+  EXPECT_EQ(s.reason, reason);
   EXPECT_EQ(trace(), block("RfcOpen", reason));
 }
 
@@ -586,6 +583,7 @@ struct DirectiveCase {
   const char* name;
   const char* directive;  // members of the SXMI_VERSIONS_GET directive, without "at"
   int rc;                 // the code that RfcCall or RfcReceive meets
+  CallResult result;      // the class of that code
   const char* exception;  // as RfcReceive names it
   const char* key;
   const char* message;
@@ -594,41 +592,47 @@ struct DirectiveCase {
 };
 
 const DirectiveCase kDirectives[] = {
-    {"rc 1", R"("rc":1)", 1, "", "RFC_ERROR_SYSTEM_FAILURE", "SXMI_VERSIONS_GET: simulated failure",
-     "ERROR       SXMI_VERSIONS_GET: simulated failure\n", R"("rc":1,"exception":""})"},
-    {"rc 2", R"("rc":2)", 2, "SIMULATED_EXCEPTION", "RFC_ERROR_APPLICATION_EXCEPTION",
+    {"rc 1", R"("rc":1)", 1, CallResult::kFailure, "", "RFC_ERROR_SYSTEM_FAILURE",
      "SXMI_VERSIONS_GET: simulated failure", "ERROR       SXMI_VERSIONS_GET: simulated failure\n",
+     R"("rc":1,"exception":""})"},
+    {"rc 2", R"("rc":2)", 2, CallResult::kException, "SIMULATED_EXCEPTION",
+     "RFC_ERROR_APPLICATION_EXCEPTION", "SXMI_VERSIONS_GET: simulated failure",
+     "ERROR       SXMI_VERSIONS_GET: simulated failure\n",
      R"("rc":2,"exception":"SIMULATED_EXCEPTION"})"},
-    {"rc 2 named", R"("rc":2,"exception":"NO_VERSIONS")", 2, "NO_VERSIONS",
+    {"rc 2 named", R"("rc":2,"exception":"NO_VERSIONS")", 2, CallResult::kException, "NO_VERSIONS",
      "RFC_ERROR_APPLICATION_EXCEPTION", "SXMI_VERSIONS_GET: simulated failure",
      "ERROR       SXMI_VERSIONS_GET: simulated failure\n", R"("rc":2,"exception":"NO_VERSIONS"})"},
-    {"rc 3", R"("rc":3,"exception":"SYSTEM_BUSY")", 3, "SYSTEM_BUSY", "RFC_ERROR_SYSTEM_FAILURE",
+    {"rc 3", R"("rc":3,"exception":"SYSTEM_BUSY")", 3, CallResult::kSystemException, "SYSTEM_BUSY",
+     "RFC_ERROR_SYSTEM_FAILURE", "SXMI_VERSIONS_GET: simulated failure",
+     "ERROR       SXMI_VERSIONS_GET: simulated failure\n", R"("rc":3,"exception":"SYSTEM_BUSY"})"},
+    {"rc 7", R"("rc":7)", 7, CallResult::kOther, "", "RFC_ERROR_SYSTEM_FAILURE",
      "SXMI_VERSIONS_GET: simulated failure", "ERROR       SXMI_VERSIONS_GET: simulated failure\n",
-     R"("rc":3,"exception":"SYSTEM_BUSY"})"},
-    {"rc 7", R"("rc":7)", 7, "", "RFC_ERROR_SYSTEM_FAILURE", "SXMI_VERSIONS_GET: simulated failure",
-     "ERROR       SXMI_VERSIONS_GET: simulated failure\n", R"("rc":7,"exception":""})"},
-    {"rc -4", R"("rc":-4)", -4, "", "RFC_ERROR_SYSTEM_FAILURE",
+     R"("rc":7,"exception":""})"},
+    {"rc -4", R"("rc":-4)", -4, CallResult::kOther, "", "RFC_ERROR_SYSTEM_FAILURE",
      "SXMI_VERSIONS_GET: simulated failure", "ERROR       SXMI_VERSIONS_GET: simulated failure\n",
      R"("rc":-4,"exception":""})"},
-    {"reason", R"("rc":1,"reason":"Timeout during allocate")", 1, "", "RFC_ERROR_SYSTEM_FAILURE",
-     "Timeout during allocate", "ERROR       Timeout during allocate\n",
+    {"reason", R"("rc":1,"reason":"Timeout during allocate")", 1, CallResult::kFailure, "",
+     "RFC_ERROR_SYSTEM_FAILURE", "Timeout during allocate", "ERROR       Timeout during allocate\n",
      R"("rc":1,"exception":""})"},
     {"trace lines", R"("rc":2,"trace_lines":["ERROR       one","   x  ======> two"])", 2,
-     "SIMULATED_EXCEPTION", "RFC_ERROR_APPLICATION_EXCEPTION",
+     CallResult::kException, "SIMULATED_EXCEPTION", "RFC_ERROR_APPLICATION_EXCEPTION",
      "SXMI_VERSIONS_GET: simulated failure", "ERROR       one\n   x  ======> two\n",
      R"("rc":2,"exception":"SIMULATED_EXCEPTION"})"},
-    {"no trace lines", R"("rc":1,"trace_lines":[])", 1, "", "RFC_ERROR_SYSTEM_FAILURE",
-     "SXMI_VERSIONS_GET: simulated failure", "", R"("rc":1,"exception":""})"},
-    {"no trace", R"("rc":1,"trace":false)", 1, "", "RFC_ERROR_SYSTEM_FAILURE",
+    {"no trace lines", R"("rc":1,"trace_lines":[])", 1, CallResult::kFailure, "",
+     "RFC_ERROR_SYSTEM_FAILURE", "SXMI_VERSIONS_GET: simulated failure", "",
+     R"("rc":1,"exception":""})"},
+    {"no trace", R"("rc":1,"trace":false)", 1, CallResult::kFailure, "", "RFC_ERROR_SYSTEM_FAILURE",
      "SXMI_VERSIONS_GET: simulated failure", nullptr, R"("rc":1,"exception":""})"},
-    {"drop", R"("drop":true)", 1, "", "RFC_ERROR_COMMUNICATION", "connection to partner broken",
-     "ERROR       connection to partner broken\n", R"("rc":0,"exception":"","drop":true})"},
-    {"garbage", R"("garbage":true)", 1, "", "RFC_ERROR_COMMUNICATION",
+    {"drop", R"("drop":true)", 1, CallResult::kFailure, "", "RFC_ERROR_COMMUNICATION",
+     "connection to partner broken", "ERROR       connection to partner broken\n",
+     R"("rc":0,"exception":"","drop":true})"},
+    {"garbage", R"("garbage":true)", 1, CallResult::kFailure, "", "RFC_ERROR_COMMUNICATION",
      "connection to partner broken", "ERROR       connection to partner broken\n",
      R"("rc":0,"exception":"","garbage":true})"},
-    {"delay", R"("delay_ms":300)", 0, "", "", "", nullptr, R"("rc":0,"exception":""})"},
+    {"delay", R"("delay_ms":300)", 0, CallResult::kOk, "", "", "", nullptr,
+     R"("rc":0,"exception":""})"},
     {"rows", R"("rows":[{"interface":"XMB","version":"1.10"},{"interface":"ABC","version":"XMB"}])",
-     0, "", "", "", nullptr, R"("rc":0,"exception":""})"},
+     0, CallResult::kOk, "", "", "", nullptr, R"("rc":0,"exception":""})"},
 };
 
 TEST_F(Rfclib, EveryFunctionsDirectiveAtCallAndAtReceive) {
@@ -645,31 +649,30 @@ TEST_F(Rfclib, EveryFunctionsDirectiveAtCallAndAtReceive) {
       } else {
         restart(scenario_json);
       }
-      const RfcHandle h = open_prd();
-      ASSERT_NE(h, 0u);
+      SeamOpen s = open_prd_seam();
+      ASSERT_NE(s.connection, nullptr);
+      RfcConnection& connection = *s.connection;
       // A known last error, to see whether the call replaces it.
-      EXPECT_EQ(call_other(h, "Z_BEFORE").receive_rc, 3);
+      EXPECT_EQ(run(connection, other_function("Z_BEFORE")).outcome.result,
+                CallResult::kSystemException);
       std::remove("Dev_Rfc.Trc");
 
-      std::vector<std::string> rows;
       const auto started = Clock::now();
-      const CallResult r = call_versions_get(h, "*", &rows);
+      const SeamCall r = run(connection, versions_get("*"));
       const long long took = ms_since(started);
-      if (at_call) {
-        EXPECT_EQ(r.call_rc, c.rc);
-        EXPECT_EQ(r.receive_rc, c.rc == 0 ? 0 : -1);
-        EXPECT_EQ(r.exception, "");
-      } else {
-        EXPECT_EQ(r.call_rc, 0);
-        EXPECT_EQ(r.receive_rc, c.rc);
-        EXPECT_EQ(r.exception, c.exception);
-      }
+      EXPECT_EQ(r.outcome.result, c.result);
+      EXPECT_EQ(r.outcome.aborted_in, "");
+      // A code at the call ends the call there, without an exception's name.
+      EXPECT_EQ(r.told, at_call && c.rc != 0 ? Steps{"sent"} : kBothSteps);
+      EXPECT_EQ(r.outcome.exception, at_call ? "" : c.exception);
+      const velotrix::LastError& e = r.outcome.last_error;
       if (c.rc != 0) {
-        const ErrorRecord e = last_error();
         EXPECT_EQ(e.key, c.key);
         EXPECT_EQ(e.message, c.message);
+        EXPECT_EQ(r.outcome.reason, c.message);
       } else {
-        EXPECT_EQ(last_error().message, "Z_BEFORE: exception CALL_FUNCTION_NOT_FOUND");
+        EXPECT_EQ(e.message, "Z_BEFORE: exception CALL_FUNCTION_NOT_FOUND");
+        EXPECT_EQ(r.outcome.reason, "");
       }
       const std::string operation = at_call ? "RfcCall" : "RfcReceive";
       EXPECT_EQ(trace(), c.trace_body == nullptr
@@ -679,16 +682,18 @@ TEST_F(Rfclib, EveryFunctionsDirectiveAtCallAndAtReceive) {
         EXPECT_GE(took, 300);
       }
       if (std::string(c.name) == "rows") {
-        EXPECT_EQ(rows, (std::vector<std::string>{"XMB1.10      ", "ABCXMB       "}));
+        EXPECT_EQ(r.rows(), (std::vector<std::string>{"XMB1.10      ", "ABCXMB       "}));
       } else if (c.rc == 0) {
-        EXPECT_EQ(rows, (std::vector<std::string>{"XMB0.1       "}));
+        EXPECT_EQ(r.rows(), (std::vector<std::string>{"XMB0.1       "}));
       }
       const bool broken = c.message == std::string("connection to partner broken");
       if (broken) {
         // The connection is gone: a further call fails the same way.
-        EXPECT_EQ(call_other(h, "Z_AFTER").call_rc, 1);
+        const SeamCall after = run(connection, other_function("Z_AFTER"));
+        EXPECT_EQ(after.outcome.result, CallResult::kFailure);
+        EXPECT_EQ(after.told, Steps{"sent"});
       }
-      RfcClose(h);
+      s.connection.reset();
       const std::vector<std::string> lines = wait_log(4);
       ASSERT_EQ(lines.size(), 4u);
       const std::string& line = lines[2];
@@ -705,6 +710,7 @@ TEST_F(Rfclib, EveryFunctionsDirectiveAtCallAndAtReceive) {
   }
 }
 
+// The core's own calls, each step timed by itself.
 TEST_F(Rfclib, ADelayHitsTheOperationItIsScriptedFor) {
   for (const bool at_call : {true, false}) {
     SCOPED_TRACE(at_call ? "at call" : "at receive");
@@ -716,62 +722,68 @@ TEST_F(Rfclib, ADelayHitsTheOperationItIsScriptedFor) {
     } else {
       restart(scenario_json);
     }
-    const RfcHandle h = open_prd();
+    const Handle h = open_prd();
     ASSERT_NE(h, 0u);
-    const RfcParameter none[] = {{nullptr, 0, 0, 0, nullptr}};
-    const RfcTable tables[] = {{nullptr, 0, 0, nullptr}};
     auto started = Clock::now();
-    ASSERT_EQ(RfcCall(h, "SXMI_LOGOFF", none, tables), 0);
+    ASSERT_EQ(send_call(h, "SXMI_LOGOFF", {}, {}), kOk);
     const long long call_ms = ms_since(started);
     started = Clock::now();
     char* exception = nullptr;
-    EXPECT_EQ(RfcReceive(h, none, tables, &exception), 2);
+    EXPECT_EQ(receive_answer(h, {}, {}, &exception), kException);
     const long long receive_ms = ms_since(started);
     // sapsim starts the delay when the call arrives, which may be before
-    // RfcCall has returned: a delay at receive is measured from the call.
+    // send_call() has returned: a delay at receive is measured from the call.
     EXPECT_GE(at_call ? call_ms : call_ms + receive_ms, 400);
     EXPECT_LT(at_call ? receive_ms : call_ms, 200);
-    RfcClose(h);
+    close_connection(h);
   }
 }
 
 TEST_F(Rfclib, ReasonAndTraceSettingsApplyToAModulesOwnException) {
   start(prd(R"(,"functions":{"SXMI_LOGOFF":{"reason":"not logged on, says the script"},
                              "SXMI_XMB_WP_LIST_READ":{"trace":false}})"));
-  const RfcHandle h = open_prd();
-  ASSERT_NE(h, 0u);
-  EXPECT_EQ(call_wp_list_read(h, "MONITOR", nullptr, nullptr).exception, "NOT_LOGGED_ON");
-  EXPECT_EQ(last_error().message, "SXMI_XMB_WP_LIST_READ: exception NOT_LOGGED_ON");
+  SeamOpen s = open_prd_seam();
+  ASSERT_NE(s.connection, nullptr);
+  const SeamCall read = run(*s.connection, wp_list_read("MONITOR"));
+  EXPECT_EQ(read.outcome.exception, "NOT_LOGGED_ON");
+  EXPECT_EQ(read.outcome.last_error.message, "SXMI_XMB_WP_LIST_READ: exception NOT_LOGGED_ON");
   EXPECT_EQ(raw_trace(), "");
-  EXPECT_EQ(call_logoff(h, "XMB").exception, "NOT_LOGGED_ON");
+  EXPECT_EQ(run(*s.connection, logoff("XMB")).outcome.exception, "NOT_LOGGED_ON");
   EXPECT_EQ(trace(), block("RfcReceive", "not logged on, says the script"));
 }
 
-// ---- the error callback -------------------------------------------------------------
+// ---- the error callback and the abort handler ------------------------------------
 
-[[noreturn]] void exiting_handler(const char* operation) {
-  const ErrorRecord e = last_error();
-  std::fprintf(stderr, "handler %s: %s: %s\n", operation, e.key.c_str(), e.message.c_str());
-  RfcClose(0);
+// Tells each step on standard error, so that a process the handler ends
+// shows which steps were told before.
+class PrintedSteps : public velotrix::CallProgress {
+ public:
+  void sent() override { std::fprintf(stderr, "told sent\n"); }
+  void received() override { std::fprintf(stderr, "told received\n"); }
+};
+
+[[noreturn]] void exiting_handler(std::string_view operation, const velotrix::LastError& e) {
+  std::fprintf(stderr, "handler %.*s: %s: %s\n", static_cast<int>(operation.size()),
+               operation.data(), e.key.c_str(), e.message.c_str());
+  core_library().close_all();
   std::fflush(stderr);
   _exit(3);
 }
 
-void install(RfcErrorHandler handler) {
-  const RfcEnvironmentRecord environment{handler, nullptr};
-  RfcEnvironment(&environment);
-}
-
+// Through the seam, the core's error callback is the abort handler: it
+// hears the operation and the last error, no step that broke is told, and
+// close_all() works from inside it.
 TEST_F(Rfclib, TheHandlerIsCalledWhenTheConnectionBreaksOrAnswersGarbage) {
   struct Case {
     const char* directive;
     const char* operation;
+    const char* told;  // before the handler
   };
   const Case cases[] = {
-      {R"({"drop":true,"at":"call"})", "RfcCall"},
-      {R"({"drop":true})", "RfcReceive"},
-      {R"({"garbage":true,"at":"call"})", "RfcCall"},
-      {R"({"garbage":true,"at":"receive"})", "RfcReceive"},
+      {R"({"drop":true,"at":"call"})", "RfcCall", ""},
+      {R"({"drop":true})", "RfcReceive", "told sent\n"},
+      {R"({"garbage":true,"at":"call"})", "RfcCall", ""},
+      {R"({"garbage":true,"at":"receive"})", "RfcReceive", "told sent\n"},
   };
   bool first = true;
   for (const Case& c : cases) {
@@ -786,18 +798,20 @@ TEST_F(Rfclib, TheHandlerIsCalledWhenTheConnectionBreaksOrAnswersGarbage) {
     }
     EXPECT_EXIT(
         {
-          install(exiting_handler);
-          const RfcHandle keep = open_prd();
-          const RfcHandle h = open_prd();
-          if (keep == 0 || h == 0) _exit(10);
-          logon_ok(h);
+          core_library().set_abort_handler(exiting_handler);
+          const SeamOpen keep = open_prd_seam();
+          const SeamOpen s = open_prd_seam();
+          if (keep.connection == nullptr || s.connection == nullptr) _exit(10);
+          velotrix::FunctionCall call = logon("ACME", "VELOTRIX", "XMB", "0.1");
+          PrintedSteps steps;
+          s.connection->call(call, steps);
           _exit(11);  // not reached: the handler ends the process
         },
         ::testing::ExitedWithCode(3),
-        std::string("handler ") + c.operation +
-            ": RFC_ERROR_COMMUNICATION: connection to partner broken");
+        std::string("^") + c.told + "handler " + c.operation +
+            ": RFC_ERROR_COMMUNICATION: connection to partner broken\n$");
     EXPECT_EQ(trace(), block(c.operation, "connection to partner broken"));
-    // RfcClose(0) in the handler closed the other connection too.
+    // close_all() in the handler closed the other connection too.
     const std::vector<std::string> lines = wait_log(5);
     ASSERT_EQ(lines.size(), 5u);
     int closes = 0, disconnects = 0;
@@ -810,116 +824,199 @@ TEST_F(Rfclib, TheHandlerIsCalledWhenTheConnectionBreaksOrAnswersGarbage) {
   }
 }
 
+// The core without a callback, as the classic library without a handler.
 TEST_F(Rfclib, WithoutAHandlerABrokenConnectionReturnsOne) {
   start(prd(R"(,"functions":{"SXMI_LOGON":{"drop":true}})"));
-  install(nullptr);
-  const RfcHandle h = open_prd();
+  set_error_callback(nullptr);
+  const Handle h = open_prd();
   ASSERT_NE(h, 0u);
-  const CallResult r = logon_ok(h);
-  EXPECT_EQ(r.call_rc, 0);
-  EXPECT_EQ(r.receive_rc, 1);
-  EXPECT_EQ(last_error().key, "RFC_ERROR_COMMUNICATION");
-  RfcClose(h);  // closing a broken connection is harmless
-  RfcClose(h);
-  RfcClose(12345);
+  const CoreCall r = call_plain(h, "SXMI_LOGON");
+  EXPECT_EQ(r.call_rc, kOk);
+  EXPECT_EQ(r.receive_rc, kFailure);
+  EXPECT_EQ(last_failure().key, "RFC_ERROR_COMMUNICATION");
+  close_connection(h);  // closing a broken connection is harmless
+  close_connection(h);
+  close_connection(12345);
 }
 
 TEST_F(Rfclib, FailedOpensNeverCallTheHandler) {
   start(prd(R"(,"open":{"garbage":true})"));
-  install(exiting_handler);  // would end this test process
-  EXPECT_EQ(open_prd(), 0u);
-  EXPECT_EQ(open_server(host, 9, "100", "U", "p"), 0u);
-  EXPECT_EQ(open_server("10.0.0.1", 0, "100", "U", "p"), 0u);
-  EXPECT_EQ(RfcOpenEx("BAD", nullptr), 0u);
-  install(nullptr);
+  core_library().set_abort_handler(exiting_handler);  // would end this test process
+  EXPECT_EQ(open_prd_seam().connection, nullptr);
+  EXPECT_EQ(open_seam(server_request(host, 9, "100", "U", "p")).connection, nullptr);
+  EXPECT_EQ(open_seam(server_request("10.0.0.1", 0, "100", "U", "p")).connection, nullptr);
+  EXPECT_EQ(open_seam(destination_request("PRD", "100", "U", "p", "E")).connection, nullptr);
+  EXPECT_EQ(open_destination("BAD"), 0u);
+  core_library().set_abort_handler(nullptr);
 }
 
 // ---- library faults ----------------------------------------------------------------
 
+// The core's own operations: the faults come with the open, hit their
+// operation and name only, leave the last error and the trace as they were,
+// and the next open replaces them.
 TEST_F(Rfclib, LibraryFaultsComeWithTheOpenAndAreReplacedByTheNextOne) {
   start(R"({"systems":[{"name":"FAULTY","host":"{HOST}","sysnr":"00","library_faults":
              ["ItCreate VERSIONS","ItGetLine WP_LIST_NAMES","ItDelete SRV_LIST_NUMBERS",
               "RfcInstallStructure WPLISTNMS"]},
             {"name":"ALLSTRUCT","host":"{HOST}","sysnr":"01","library_faults":["RfcInstallStructure"]},
             {"name":"CLEAN","host":"{HOST}","sysnr":"02"}]})");
-  const RfcStructureElement element[] = {{"F", kRfcTypeChar, 1, 0, 0}};
-  RfcTypeHandle type = 0;
+  TypeHandle type = 0;
   // Before any open nothing fails.
-  ItHandle t = ItCreate("VERSIONS", 13, 0, 0);
+  Table* t = it_create("VERSIONS", 13);
   ASSERT_NE(t, nullptr);
-  ASSERT_EQ(ItDelete(t), 0);
+  ASSERT_EQ(it_delete(t), 0);
 
-  const RfcHandle faulty = open_server(host, 0, "100", "U", "p");
+  const Handle faulty = open_server(host, 0, "100", "U", "p");
   ASSERT_NE(faulty, 0u);
-  EXPECT_EQ(call_other(faulty, "Z_NOTHING").receive_rc, 3);
-  const ErrorRecord before = last_error();
+  EXPECT_EQ(call_plain(faulty, "Z_NOTHING").receive_rc, kSystemException);
+  const LastFailure before = last_failure();
   const std::string trace_before = raw_trace();
 
-  EXPECT_EQ(ItCreate("VERSIONS", 13, 0, 0), nullptr);
-  ItHandle wp = ItCreate("WP_LIST_NAMES", 173, 0, 0);
-  ItHandle srv = ItCreate("SRV_LIST_NUMBERS", 6, 0, 0);
+  EXPECT_EQ(it_create("VERSIONS", 13), nullptr);
+  Table* wp = it_create("WP_LIST_NAMES", 173);
+  Table* srv = it_create("SRV_LIST_NUMBERS", 6);
   ASSERT_NE(wp, nullptr);
   ASSERT_NE(srv, nullptr);
-  EXPECT_NE(RfcInstallStructure("WPLISTNMS", element, 1, &type), 0);
+  EXPECT_NE(install_structure("WPLISTNMS", &type), 0);
   EXPECT_EQ(type, 0u);
-  EXPECT_EQ(RfcInstallStructure("SXMIVERS", element, 1, &type), 0);
+  EXPECT_EQ(install_structure("SXMIVERS", &type), 0);
   EXPECT_NE(type, 0u);
-  ASSERT_EQ(logon_ok(faulty).rc(), 0);
-  const RfcParameter exporting[] = {{nullptr, 0, 0, 0, nullptr}};
-  const RfcTable tables[] = {
-      {"SRV_LIST_NUMBERS", 16, 1, srv}, {"WP_LIST_NAMES", 13, 1, wp}, {nullptr, 0, 0, nullptr}};
-  ASSERT_EQ(RfcCall(faulty, "SXMI_XMB_WP_LIST_READ", exporting, tables), 0);
+  char company[] = "ACME", product[] = "VELOTRIX", interface[] = "XMB", version[] = "0.1";
+  const Parameter logon_values[] = {{"EXTCOMPANY", wire::ValueKind::chars, company, 4},
+                                    {"EXTPRODUCT", wire::ValueKind::chars, product, 8},
+                                    {"INTERFACE", wire::ValueKind::chars, interface, 3},
+                                    {"VERSION", wire::ValueKind::chars, version, 3}};
+  ASSERT_EQ(send_call(faulty, "SXMI_LOGON", logon_values, {}), kOk);
   char* exception = nullptr;
-  ASSERT_EQ(RfcReceive(faulty, exporting, tables, &exception), 0);
-  EXPECT_EQ(ItFill(wp), 0u);  // the scenario has no work processes
-  EXPECT_NE(ItDelete(srv), 0);
-  EXPECT_EQ(ItDelete(wp), 0);
-  const ErrorRecord after = last_error();
-  EXPECT_EQ(after.key, before.key);
-  EXPECT_EQ(after.message, before.message);
+  ASSERT_EQ(receive_answer(faulty, {}, {}, &exception), kOk);
+  const TableParameter tables[] = {{"SRV_LIST_NUMBERS", srv}, {"WP_LIST_NAMES", wp}};
+  ASSERT_EQ(send_call(faulty, "SXMI_XMB_WP_LIST_READ", {}, tables), kOk);
+  ASSERT_EQ(receive_answer(faulty, {}, tables, &exception), kOk);
+  EXPECT_EQ(table_row_count(wp), 0u);  // the scenario has no work processes
+  EXPECT_NE(it_delete(srv), 0);
+  EXPECT_EQ(it_delete(wp), 0);
+  EXPECT_EQ(last_failure().key, before.key);
+  EXPECT_EQ(last_failure().message, before.message);
   EXPECT_EQ(raw_trace(), trace_before);
 
   // Every structure fails on the next system.
   ASSERT_NE(open_server(host, 1, "100", "U", "p"), 0u);
-  RfcTypeHandle other = 0;
-  EXPECT_NE(RfcInstallStructure("SRVLISTNUM", element, 1, &other), 0);
-  EXPECT_NE(RfcInstallStructure("SXMIVERS", element, 1, &other), 0);
+  TypeHandle other = 0;
+  EXPECT_NE(install_structure("SRVLISTNUM", &other), 0);
+  EXPECT_NE(install_structure("SXMIVERS", &other), 0);
   EXPECT_EQ(other, 0u);
-  ItHandle versions = ItCreate("VERSIONS", 13, 0, 0);
+  Table* versions = it_create("VERSIONS", 13);
   EXPECT_NE(versions, nullptr);  // the earlier faults are gone
-  EXPECT_EQ(ItDelete(versions), 0);
+  EXPECT_EQ(it_delete(versions), 0);
 
   // A clean system clears them all.
   ASSERT_NE(open_server(host, 2, "100", "U", "p"), 0u);
-  EXPECT_EQ(RfcInstallStructure("WPLISTNMS", element, 1, &other), 0);
-  EXPECT_EQ(ItDelete(srv), 0);
+  EXPECT_EQ(install_structure("WPLISTNMS", &other), 0);
+  EXPECT_EQ(it_delete(srv), 0);
 }
 
 TEST_F(Rfclib, ItGetLineFaultHitsOnlyItsTable) {
   start(prd(R"(,"library_faults":["ItGetLine VERSIONS"])"));
-  const RfcHandle h = open_prd();
+  const Handle h = open_prd();
   ASSERT_NE(h, 0u);
-  ItHandle versions = ItCreate("VERSIONS", 13, 0, 0);
-  const RfcParameter exporting[] = {{"INTERFACE", 9, kRfcTypeChar, 3, const_cast<char*>("*  ")},
-                                    {nullptr, 0, 0, 0, nullptr}};
-  const RfcParameter importing[] = {{nullptr, 0, 0, 0, nullptr}};
-  const RfcTable tables[] = {{"VERSIONS", 8, 1, versions}, {nullptr, 0, 0, nullptr}};
-  ASSERT_EQ(RfcCall(h, "SXMI_VERSIONS_GET", exporting, tables), 0);
+  Table* versions = it_create("VERSIONS", 13);
+  char interface[] = "*  ";
+  const Parameter exporting[] = {{"INTERFACE", wire::ValueKind::chars, interface, 3}};
+  const TableParameter tables[] = {{"VERSIONS", versions}};
+  ASSERT_EQ(send_call(h, "SXMI_VERSIONS_GET", exporting, tables), kOk);
   char* exception = nullptr;
-  ASSERT_EQ(RfcReceive(h, importing, tables, &exception), 0);
-  EXPECT_EQ(ItFill(versions), 1u);
-  EXPECT_EQ(ItGetLine(versions, 1), nullptr);
-  EXPECT_EQ(ItDelete(versions), 0);
-  ItHandle other = ItCreate("OTHER", 2, 0, 0);
+  ASSERT_EQ(receive_answer(h, {}, tables, &exception), kOk);
+  EXPECT_EQ(table_row_count(versions), 1u);
+  EXPECT_EQ(it_get_line(versions, 1), nullptr);
+  EXPECT_EQ(it_delete(versions), 0);
+  Table* other = it_create("OTHER", 2);
   EXPECT_NE(other, nullptr);
-  EXPECT_EQ(ItDelete(other), 0);
+  EXPECT_EQ(it_delete(other), 0);
+}
+
+// Through the seam a fault ends the call with the operation it hit; the
+// steps before it are told, the last error and the trace stay as they were.
+// Each system has its faults; each case has a library of its own, so that
+// no structure is installed yet.
+TEST_F(Rfclib, AFaultEndsTheCallWithTheOperationItHit) {
+  start(R"({"systems":[
+    {"name":"F0","host":"{HOST}","sysnr":"00","library_faults":["ItCreate VERSIONS"]},
+    {"name":"F1","host":"{HOST}","sysnr":"01","library_faults":["ItCreate WP_LIST_NAMES"]},
+    {"name":"F2","host":"{HOST}","sysnr":"02","library_faults":["RfcInstallStructure"]},
+    {"name":"F3","host":"{HOST}","sysnr":"03","library_faults":["RfcInstallStructure WPLISTNMS"]},
+    {"name":"F4","host":"{HOST}","sysnr":"04","library_faults":["ItGetLine VERSIONS"]},
+    {"name":"F5","host":"{HOST}","sysnr":"05","library_faults":["ItDelete VERSIONS"]},
+    {"name":"F6","host":"{HOST}","sysnr":"06","library_faults":["ItDelete SRV_LIST_NUMBERS"]},
+    {"name":"F7","host":"{HOST}","sysnr":"07","library_faults":["ItGetLine SRV_LIST_NUMBERS"]}]})");
+  struct Case {
+    int sysnr;
+    bool logged_on;  // to XMI before the call
+    velotrix::FunctionCall call;
+    const char* aborted_in;
+    CallResult result;
+    Steps told;
+  };
+  const Case cases[] = {
+      {0, false, versions_get("*"), "ItCreate VERSIONS", CallResult::kFailure, {}},
+      {1, false, wp_list_read("MONITOR"), "ItCreate WP_LIST_NAMES", CallResult::kFailure, {}},
+      {2, false, versions_get("*"), "RfcInstallStructure", CallResult::kFailure, {}},
+      {3, false, wp_list_read("MONITOR"), "RfcInstallStructure", CallResult::kFailure, {}},
+      {4, false, versions_get("*"), "ItGetLine VERSIONS", CallResult::kOk, kBothSteps},
+      {5, false, versions_get("*"), "ItDelete VERSIONS", CallResult::kOk, kBothSteps},
+      {6, true, wp_list_read("MONITOR"), "ItDelete SRV_LIST_NUMBERS", CallResult::kOk, kBothSteps},
+      // The tables are deleted after a call that failed too.
+      {6, false, wp_list_read("MONITOR"), "ItDelete SRV_LIST_NUMBERS", CallResult::kException,
+       kBothSteps},
+      // A table that comes back empty has no row to get.
+      {7, true, wp_list_read("MONITOR"), "", CallResult::kOk, kBothSteps},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sysnr) + (c.logged_on ? " logged on" : ""));
+    CoreLibrary library;
+    velotrix::OpenOutcome open = library.open(server_request(host, c.sysnr, "100", "U", "p"));
+    ASSERT_NE(open.connection, nullptr) << open.reason;
+    ASSERT_EQ(run(*open.connection, other_function("Z_BEFORE")).outcome.result,
+              CallResult::kSystemException);
+    if (c.logged_on) {
+      ASSERT_TRUE(logon_ok(*open.connection).outcome.ok());
+    }
+    const std::string trace_before = raw_trace();
+    const SeamCall r = run(*open.connection, c.call);
+    EXPECT_EQ(r.outcome.aborted_in, c.aborted_in);
+    EXPECT_EQ(r.outcome.ok(), *c.aborted_in == '\0' && c.result == CallResult::kOk);
+    EXPECT_EQ(r.outcome.result, c.result);
+    EXPECT_EQ(r.told, c.told);
+    EXPECT_EQ(r.outcome.last_error.message, c.result == CallResult::kException
+                                                ? "SXMI_XMB_WP_LIST_READ: exception NOT_LOGGED_ON"
+                                                : "Z_BEFORE: exception CALL_FUNCTION_NOT_FOUND");
+    if (c.result != CallResult::kException) {
+      EXPECT_EQ(raw_trace(), trace_before);
+    }
+  }
+}
+
+// A library installs each structure once: a fault on a later system no
+// longer hits it.
+TEST_F(Rfclib, AStructureIsInstalledOncePerLibrary) {
+  start(R"({"systems":[{"name":"CLEAN","host":"{HOST}","sysnr":"00"},
+    {"name":"FAULTY","host":"{HOST}","sysnr":"01","library_faults":["RfcInstallStructure"]}]})");
+  CoreLibrary library;
+  velotrix::OpenOutcome clean = library.open(server_request(host, 0, "100", "U", "p"));
+  ASSERT_NE(clean.connection, nullptr) << clean.reason;
+  EXPECT_TRUE(run(*clean.connection, versions_get("*")).outcome.ok());
+  velotrix::OpenOutcome faulty = library.open(server_request(host, 1, "100", "U", "p"));
+  ASSERT_NE(faulty.connection, nullptr) << faulty.reason;
+  EXPECT_TRUE(run(*faulty.connection, versions_get("*")).outcome.ok());
+  const SeamCall other = run(*faulty.connection, wp_list_read("MONITOR"));
+  EXPECT_EQ(other.outcome.aborted_in, "RfcInstallStructure");
 }
 
 // ---- handles ---------------------------------------------------------------------------
 
 TEST_F(Rfclib, HandlesCountFromOneAndCloseZeroClosesThemAll) {
   start(prd());
-  // A fresh process: rfcprobe opens twice, calls, and closes with RfcClose(0).
+  // A fresh process: rfcprobe opens twice, calls, and closes all at once.
   write_text("password", "Secret1\n");
   const std::string command = std::string(RFCPROBE_PATH) + " --twice " + host +
                               " 0 100 MONITOR E < password > probe.out 2>&1";
@@ -938,33 +1035,32 @@ TEST_F(Rfclib, HandlesCountFromOneAndCloseZeroClosesThemAll) {
   EXPECT_EQ(lines[4], R"({"event":"close","system":"PRD"})");
 
   // In this process: each open takes the next number, a closed handle is dead.
-  const RfcHandle a = open_prd();
-  const RfcHandle b = open_prd();
+  const Handle a = open_prd();
+  const Handle b = open_prd();
   ASSERT_NE(a, 0u);
   EXPECT_EQ(b, a + 1);
-  RfcClose(a);
-  EXPECT_EQ(call_other(a, "Z_X").call_rc, 1);
-  EXPECT_EQ(last_error().message, "connection to partner broken");
-  EXPECT_EQ(call_other(b, "Z_X").receive_rc, 3);
-  RfcClose(0);
-  EXPECT_EQ(call_other(b, "Z_X").call_rc, 1);
+  close_connection(a);
+  EXPECT_EQ(call_plain(a, "Z_X").call_rc, kFailure);
+  EXPECT_EQ(last_failure().message, "connection to partner broken");
+  EXPECT_EQ(call_plain(b, "Z_X").receive_rc, kSystemException);
+  close_connection(0);
+  EXPECT_EQ(call_plain(b, "Z_X").call_rc, kFailure);
   EXPECT_EQ(open_prd(), b + 1);
 }
 
 TEST_F(Rfclib, ReceiveWithoutAnAcceptedCallFails) {
   start(prd());
-  const RfcHandle h = open_prd();
+  const Handle h = open_prd();
   ASSERT_NE(h, 0u);
-  const RfcParameter none[] = {{nullptr, 0, 0, 0, nullptr}};
-  const RfcTable tables[] = {{nullptr, 0, 0, nullptr}};
   char* exception = nullptr;
-  EXPECT_EQ(RfcReceive(h, none, tables, &exception), 1);
+  EXPECT_EQ(receive_answer(h, {}, {}, &exception), kFailure);
   EXPECT_EQ(exception, nullptr);
+  EXPECT_EQ(last_failure().message, "no call waiting for its answer");
   // A call whose answer is never received does not confuse the next one.
-  ASSERT_EQ(RfcCall(h, "Z_UNKNOWN", none, tables), 0);
-  std::vector<std::string> rows;
-  EXPECT_EQ(call_versions_get(h, "*", &rows).rc(), 0);
-  EXPECT_EQ(rows.size(), 1u);
+  ASSERT_EQ(send_call(h, "Z_UNKNOWN", {}, {}), kOk);
+  const CoreCall next = call_plain(h, "SXMI_LOGOFF");
+  EXPECT_EQ(next.receive_rc, kException);
+  EXPECT_EQ(next.exception, "NOT_LOGGED_ON");
 }
 
 // ---- the trace file --------------------------------------------------------------------
@@ -973,9 +1069,9 @@ TEST_F(Rfclib, TraceBlocksAreAppendedWithLocalTimeAndLineFeeds) {
   start(prd());
   write_text("Dev_Rfc.Trc", "old content\n");
   EXPECT_EQ(open_server(host, 1, "100", "U", "p"), 0u);
-  const RfcHandle h = open_prd();
+  const Handle h = open_prd();
   ASSERT_NE(h, 0u);
-  EXPECT_EQ(call_other(h, "Z_GONE").receive_rc, 3);
+  EXPECT_EQ(call_plain(h, "Z_GONE").receive_rc, kSystemException);
   const std::string raw = raw_trace();
   EXPECT_EQ(raw.find('\r'), std::string::npos);
   EXPECT_EQ(without_times(raw),
@@ -991,3 +1087,5 @@ TEST_F(Rfclib, TraceBlocksAreAppendedWithLocalTimeAndLineFeeds) {
 }
 
 }  // namespace
+
+}  // namespace standin

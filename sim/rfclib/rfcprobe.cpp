@@ -1,7 +1,8 @@
-// rfcprobe: tries the RFC library stand-in against a simulated system. It
-// opens one or two connections, calls SXMI_VERSIONS_GET on the first, prints
-// what it got and closes everything. The password is read from the first line
-// of standard input, never from the command line.
+// rfcprobe: tries the RFC library stand-ins' core against a simulated
+// system, as the classic library's caller does. It opens one or two
+// connections, calls SXMI_VERSIONS_GET on the first, prints what it got and
+// closes everything. The password is read from the first line of standard
+// input, never from the command line.
 //
 //   rfcprobe [--twice] HOST SYSNR CLIENT USER LANG      application server
 //   rfcprobe [--twice] --gateway HOST SERVICE CLIENT USER LANG
@@ -10,17 +11,13 @@
 // Exit status 0 when the call answered 0, 1 otherwise, 2 for a usage error.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "rfc/rfc_library.h"
 #include "sim/rfclib/standin.h"
+#include "sim/rfclib/tables.h"
 
-using namespace velotrix;
-
-// The stand-ins' core, in-process.
-using namespace standin;
+namespace standin {
 
 namespace {
 
@@ -32,70 +29,59 @@ struct Probe {
   std::string password;
 };
 
+// The last error as the classic library's record shows it: its status and
+// internal status are always empty.
 void print_last_error(const char* label) {
-  RfcErrorInfo e;
-  std::memset(&e, 0, sizeof e);
-  RfcLastError(&e);
-  std::printf("%s key='%s' status='%s' message='%s' internal='%s'\n", label, e.key, e.status,
-              e.message, e.internal_status);
+  const LastFailure& e = last_failure();
+  std::printf("%s key='%s' status='' message='%s' internal=''\n", label, e.key.c_str(),
+              e.message.c_str());
 }
 
-RfcHandle open_once(const Probe& p) {
+Handle open_once(const Probe& p) {
   if (p.destination) {
     const std::string cs = "CLIENT=" + p.words[1] + " USER=" + p.words[2] +
                            " PASSWD=" + p.password + " LANG=" + p.words[3] + " DEST=" + p.words[0];
-    RfcErrorInfo ignored;
-    return RfcOpenEx(cs.c_str(), &ignored);
+    return open_destination(cs.c_str());
   }
-  ServerOptions server{p.words[0].c_str(), std::atoi(p.words[1].c_str()), nullptr, nullptr};
-  GatewayOptions gateway{p.words[0].c_str(), p.words[1].c_str()};
-  ConnectionOptions options{"PROBE",
-                            p.gateway ? kRfcModeGateway : kRfcModeServer,
-                            p.gateway ? static_cast<const void*>(&gateway) : &server,
-                            p.words[2].c_str(),
-                            p.words[3].c_str(),
-                            p.password.c_str(),
-                            p.words[4].c_str(),
-                            0};
-  return RfcOpen(&options);
+  const Partner partner{p.gateway, p.words[0].c_str(), std::atoi(p.words[1].c_str()),
+                        p.words[1].c_str()};
+  const wire::OpenRequest logon{wire::OpenVia::rfc_open, p.words[2], p.words[3], p.password,
+                                p.words[4]};
+  return open_connection(partner, logon, "RfcOpen");
 }
 
-int call_versions(RfcHandle handle) {
-  static RfcTypeHandle sxmivers = 0;
-  static const RfcStructureElement elements[] = {{"INTERFACE", kRfcTypeChar, 3, 0, 0},
-                                                 {"VERSION", kRfcTypeChar, 10, 0, 0}};
-  if (RfcInstallStructure("SXMIVERS", elements, 2, &sxmivers) != 0) {
+int call_versions(Handle handle) {
+  static TypeHandle sxmivers = 0;
+  if (install_structure("SXMIVERS", &sxmivers) != 0) {
     std::printf("RfcInstallStructure failed\n");
     return 1;
   }
-  ItHandle versions = ItCreate("VERSIONS", 13, 0, 0);
+  Table* versions = it_create("VERSIONS", 13);
   if (versions == nullptr) {
     std::printf("ItCreate VERSIONS failed\n");
     return 1;
   }
   char interface[3] = {'*', ' ', ' '};
-  const RfcParameter exporting[] = {{"INTERFACE", 9, kRfcTypeChar, 3, interface},
-                                    {nullptr, 0, 0, 0, nullptr}};
-  const RfcParameter importing[] = {{nullptr, 0, 0, 0, nullptr}};
-  const RfcTable tables[] = {{"VERSIONS", 8, sxmivers, versions}, {nullptr, 0, 0, nullptr}};
-  int rc = RfcCall(handle, "SXMI_VERSIONS_GET", exporting, tables);
+  const Parameter exporting[] = {{"INTERFACE", wire::ValueKind::chars, interface, 3}};
+  const TableParameter tables[] = {{"VERSIONS", versions}};
+  int rc = send_call(handle, "SXMI_VERSIONS_GET", exporting, tables);
   std::printf("RfcCall %d\n", rc);
-  if (rc == 0) {
+  if (rc == kOk) {
     char* exception = nullptr;
-    rc = RfcReceive(handle, importing, tables, &exception);
+    rc = receive_answer(handle, {}, tables, &exception);
     std::printf("RfcReceive %d%s%s\n", rc, exception != nullptr ? " " : "",
                 exception != nullptr ? exception : "");
   }
-  for (unsigned row = 1; rc == 0 && row <= ItFill(versions); ++row) {
-    const char* line = static_cast<const char*>(ItGetLine(versions, row));
+  for (unsigned row = 1; rc == kOk && row <= table_row_count(versions); ++row) {
+    const char* line = static_cast<const char*>(it_get_line(versions, row));
     if (line == nullptr) {
       std::printf("ItGetLine VERSIONS failed\n");
       return 1;
     }
     std::printf("row '%.13s'\n", line);
   }
-  if (ItDelete(versions) != 0) std::printf("ItDelete VERSIONS failed\n");
-  if (rc != 0) print_last_error("error");
+  if (it_delete(versions) != 0) std::printf("ItDelete VERSIONS failed\n");
+  if (rc != kOk) print_last_error("error");
   return rc;
 }
 
@@ -116,9 +102,7 @@ bool parse(int argc, char** argv, Probe& p) {
   return p.words.size() == (p.destination ? 4u : 5u) && !(p.gateway && p.destination);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Probe p;
   if (!parse(argc, argv, p)) {
     std::fprintf(stderr,
@@ -135,7 +119,7 @@ int main(int argc, char** argv) {
     }
   }
   print_last_error("fresh");
-  const RfcHandle first = open_once(p);
+  const Handle first = open_once(p);
   std::printf("open %u\n", first);
   if (first == 0) {
     print_last_error("error");
@@ -143,7 +127,15 @@ int main(int argc, char** argv) {
   }
   if (p.twice) std::printf("open %u\n", open_once(p));
   const int rc = call_versions(first);
-  RfcClose(0);
+  close_connection(0);
   std::printf("closed\n");
-  return rc == 0 ? 0 : 1;
+  return rc == kOk ? 0 : 1;
+}
+
+}  // namespace
+
+}  // namespace standin
+
+int main(int argc, char** argv) {
+  return standin::run(argc, argv);
 }

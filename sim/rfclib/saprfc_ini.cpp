@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+namespace standin {
+
 namespace {
 
 bool is_space(char c) {
@@ -113,3 +115,5 @@ bool read_destination_file(const char* path, std::string& content) {
   return ok;
 #endif
 }
+
+}  // namespace standin

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace standin {
+
 struct DestinationEntry {
   bool gateway = false;  // TYPE=2; otherwise TYPE=A
   std::string host;      // ASHOST or GWHOST
@@ -20,5 +22,7 @@ bool find_destination(std::string_view ini_text, std::string_view name, Destinat
 // Reads the whole file in one go (on Windows shared for deletion, so that a
 // process replacing the file is not blocked). False when it cannot be read.
 bool read_destination_file(const char* path, std::string& content);
+
+}  // namespace standin
 
 #endif  // VELOTRIX_SIM_RFCLIB_SAPRFC_INI_H_

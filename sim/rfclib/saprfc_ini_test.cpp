@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+namespace standin {
+
 namespace {
 
 constexpr const char* kIni =
@@ -83,3 +85,5 @@ TEST(SapRfcIni, ReadsTheWholeFileAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace standin

@@ -1,126 +1,202 @@
 #include "sim/rfclib/sim_fixture.h"
 
-#include <cstring>
+#include <cstdint>
+#include <utility>
 
-// The stand-ins' core, in-process.
-using namespace standin;
+namespace standin {
 
 namespace {
 
-std::vector<std::string> table_lines(ItHandle t, unsigned width) {
-  std::vector<std::string> rows;
-  for (unsigned i = 1; i <= ItFill(t); ++i) {
-    const char* line = static_cast<const char*>(ItGetLine(t, i));
-    if (line == nullptr) {
-      ADD_FAILURE() << "ItGetLine " << i;
-      break;
-    }
-    rows.emplace_back(line, width);
-  }
-  return rows;
+using velotrix::CallTable;
+using velotrix::CallValue;
+using velotrix::FunctionCall;
+using velotrix::RowField;
+using velotrix::ValueType;
+
+wire::OpenRequest logon_of(const char* client, const char* user, const char* password,
+                           const char* language) {
+  const auto text = [](const char* t) { return t == nullptr ? std::string() : std::string(t); };
+  return wire::OpenRequest{wire::OpenVia::rfc_open, text(client), text(user), text(password),
+                           text(language)};
 }
+
+std::string blank_filled(std::string_view value, std::size_t width) {
+  std::string filled(value.substr(0, width));
+  filled.resize(width, ' ');
+  return filled;
+}
+
+CallValue chars(std::string name, std::string_view value, std::size_t width) {
+  return CallValue{std::move(name), ValueType::kChar, blank_filled(value, width), 0};
+}
+
+// The fields of a WPLISTNMS row, each characters.
+std::vector<RowField> wplistnms_fields() {
+  const std::pair<const char*, std::size_t> fields[] = {
+      {"WP_NO", 2},       {"WP_TYP", 3},     {"WP_PID", 8},     {"WP_STATUS", 7},
+      {"WP_WAITING", 5},  {"WP_SEM", 2},     {"WP_RESTART", 4}, {"WP_DUMPS", 2},
+      {"WP_CPU", 8},      {"WP_ELTIME", 6},  {"WP_MANDT", 3},   {"WP_BNAME", 12},
+      {"WP_REPORT", 8},   {"WP_ACTION", 25}, {"WP_TABLE", 10},  {"WP_SERVER", 20},
+      {"WP_WAITINF", 40}, {"WP_WAITTIM", 8},
+  };
+  std::vector<RowField> out;
+  for (const auto& [name, length] : fields) out.push_back({name, ValueType::kChar, length});
+  return out;
+}
+
+// Hears the steps of a call.
+class StepLog : public velotrix::CallProgress {
+ public:
+  explicit StepLog(std::vector<std::string>& told) : told_(told) {}
+  void sent() override { told_.push_back("sent"); }
+  void received() override { told_.push_back("received"); }
+
+ private:
+  std::vector<std::string>& told_;
+};
 
 }  // namespace
 
-RfcLibrary* core_library() {
+// ---- the core's own types ------------------------------------------------------
+
+Handle open_server(const std::string& host, long long sysnr, const char* client, const char* user,
+                   const char* password, const char* language) {
+  const Partner partner{false, host.c_str(), sysnr, nullptr};
+  return open_connection(partner, logon_of(client, user, password, language), "RfcOpen");
+}
+
+Handle open_gateway(const char* host, const char* service, const char* client, const char* user,
+                    const char* password, const char* language) {
+  const Partner partner{true, host, 0, service};
+  return open_connection(partner, logon_of(client, user, password, language), "RfcOpen");
+}
+
+CoreCall call_plain(Handle handle, const char* function) {
+  CoreCall r;
+  r.call_rc = send_call(handle, function, {}, {});
+  if (r.call_rc != kOk) return r;
+  char* exception = nullptr;
+  r.receive_rc = receive_answer(handle, {}, {}, &exception);
+  if (exception != nullptr) r.exception = exception;
+  return r;
+}
+
+// ---- through the sensor's seam ---------------------------------------------------
+
+velotrix::RfcLibrary& core_library() {
   static CoreLibrary library;
-  return &library;
+  return library;
 }
 
-// ---- the sensor's calls ------------------------------------------------------
-
-RfcHandle open_server(const std::string& host, int sysnr, const char* client, const char* user,
-                      const char* password, const char* language) {
-  static ServerOptions server;
-  static ConnectionOptions options;
-  static std::string host_copy;
-  host_copy = host;
-  server = ServerOptions{host_copy.c_str(), sysnr, nullptr, nullptr};
-  options = ConnectionOptions{"PRD", kRfcModeServer, &server, client, user, password, language, 0};
-  return RfcOpen(&options);
+SeamOpen open_seam(const velotrix::OpenRequest& request) {
+  velotrix::OpenOutcome outcome = core_library().open(request);
+  return SeamOpen{std::move(outcome.connection), std::move(outcome.reason)};
 }
 
-RfcHandle open_gateway(const char* host, const char* service, const char* client, const char* user,
-                       const char* password, const char* language) {
-  GatewayOptions gateway{host, service};
-  ConnectionOptions options{"PRD", kRfcModeGateway, &gateway, client, user, password, language, 0};
-  return RfcOpen(&options);
-}
-
-// The sensor's own call routines, with a diagnostic stream that stays closed.
-TraceLog* quiet_log() {
-  static TraceLog log(false);
-  return &log;
-}
-
-CallResult result_of(const CallOutcome& outcome) {
-  return CallResult{outcome.call_code, outcome.receive_code, outcome.exception};
-}
-
-CallResult call_versions_get(RfcHandle h, const char* interface, std::vector<std::string>* rows) {
-  static RfcTypeHandle type = 0;
-  ItHandle versions = ItCreate("VERSIONS", kVersionsRowLength, 0, 0);
-  EXPECT_NE(versions, nullptr);
-  std::string value = blank_filled(interface, 3);
-  const CallResult r =
-      result_of(sxmi_versions_get(core_library(), h, quiet_log(), &type, &value, versions));
-  if (rows != nullptr) *rows = table_lines(versions, kVersionsRowLength);
-  EXPECT_EQ(ItDelete(versions), 0);
+velotrix::OpenRequest server_request(std::optional<std::string> host, int sysnr, std::string client,
+                                     std::string user, std::string password, std::string language) {
+  velotrix::OpenRequest r;
+  r.route = velotrix::OpenRoute::kApplicationServer;
+  r.destination = "PRD";
+  r.host_name = std::move(host);
+  r.system_number = sysnr;
+  r.client = std::move(client);
+  r.user = std::move(user);
+  r.password = std::move(password);
+  r.language = std::move(language);
   return r;
 }
 
-CallResult call_logon(RfcHandle h, const char* company, const char* product, const char* interface,
-                      const char* version, std::string* session_id, unsigned session_width) {
-  std::string c = blank_filled(company, 16);
-  std::string p = blank_filled(product, 16);
-  std::string i = blank_filled(interface, 3);
-  std::string v = blank_filled(version, 10);
-  std::string session(session_width, '#');
-  const CallResult r =
-      result_of(sxmi_logon(core_library(), h, quiet_log(), &c, &p, &i, &v, &session));
-  if (session_id != nullptr) *session_id = session;
+velotrix::OpenRequest gateway_request(std::optional<std::string> host,
+                                      std::optional<std::string> service, std::string client,
+                                      std::string user, std::string password,
+                                      std::string language) {
+  velotrix::OpenRequest r;
+  r.route = velotrix::OpenRoute::kGateway;
+  r.destination = "PRD";
+  r.gateway_host = std::move(host);
+  r.gateway_service = std::move(service);
+  r.client = std::move(client);
+  r.user = std::move(user);
+  r.password = std::move(password);
+  r.language = std::move(language);
   return r;
 }
 
-CallResult call_wp_list_read(RfcHandle h, const char* user, int* entries,
-                             std::vector<std::string>* rows) {
-  static WpListTypes types;
-  ItHandle srv = ItCreate("SRV_LIST_NUMBERS", kSrvListRowLength, 0, 0);
-  ItHandle wp = ItCreate("WP_LIST_NAMES", kWpListRowLength, 0, 0);
-  EXPECT_NE(srv, nullptr);
-  EXPECT_NE(wp, nullptr);
-  std::string name = blank_filled(user, 16);
-  std::string dest(32, ' ');
-  std::int32_t number = -1;
-  const CallResult r = result_of(sxmi_xmb_wp_list_read(core_library(), h, quiet_log(), &types,
-                                                       &name, &dest, &number, srv, wp));
-  if (entries != nullptr) *entries = number;
-  if (rows != nullptr) *rows = table_lines(wp, kWpListRowLength);
-  EXPECT_EQ(ItFill(srv), 0u);
-  EXPECT_EQ(ItDelete(srv), 0);
-  EXPECT_EQ(ItDelete(wp), 0);
+velotrix::OpenRequest destination_request(std::string destination, std::string client,
+                                          std::string user, std::string password,
+                                          std::string language) {
+  velotrix::OpenRequest r;
+  r.route = velotrix::OpenRoute::kDestination;
+  r.destination = std::move(destination);
+  r.client = std::move(client);
+  r.user = std::move(user);
+  r.password = std::move(password);
+  r.language = std::move(language);
   return r;
 }
 
-CallResult call_logoff(RfcHandle h, const char* interface) {
-  std::string i = blank_filled(interface, 3);
-  return result_of(sxmi_logoff(core_library(), h, quiet_log(), &i));
+FunctionCall versions_get(std::string_view interface_name) {
+  FunctionCall call;
+  call.function = "SXMI_VERSIONS_GET";
+  call.exporting.push_back(chars("INTERFACE", interface_name, 3));
+  call.tables.push_back(
+      CallTable{"VERSIONS",
+                "SXMIVERS",
+                {{"INTERFACE", ValueType::kChar, 3}, {"VERSION", ValueType::kChar, 10}},
+                {}});
+  return call;
 }
 
-CallResult call_other(RfcHandle h, const char* function) {
-  const RfcParameter none[] = {kEndOfParameters};
-  const RfcTable tables[] = {kEndOfTables};
-  return result_of(
-      call_function_module(core_library(), h, quiet_log(), function, none, none, tables));
+FunctionCall logon(std::string_view company, std::string_view product,
+                   std::string_view interface_name, std::string_view version,
+                   std::size_t session_width) {
+  FunctionCall call;
+  call.function = "SXMI_LOGON";
+  call.exporting = {chars("EXTCOMPANY", company, 16), chars("EXTPRODUCT", product, 16),
+                    chars("INTERFACE", interface_name, 3), chars("VERSION", version, 10)};
+  call.importing.push_back(
+      CallValue{"SESSIONID", ValueType::kChar, std::string(session_width, '#'), 0});
+  return call;
 }
 
-CallResult logon_ok(RfcHandle h) {
-  return call_logon(h, "ACME", "VELOTRIX", "XMB", "0.1", nullptr);
+FunctionCall wp_list_read(std::string_view user) {
+  FunctionCall call;
+  call.function = "SXMI_XMB_WP_LIST_READ";
+  call.exporting = {chars("EXTERNAL_USER_NAME", user, 16), chars("INTERN_RFC_DEST", "", 32)};
+  call.importing.push_back(CallValue{"NUMBER_OF_ENTRIES", ValueType::kInteger, "", -1});
+  call.tables.push_back(
+      CallTable{"SRV_LIST_NUMBERS",
+                "SRVLISTNUM",
+                {{"HOSTADR", ValueType::kBytes, 4}, {"SERVNO", ValueType::kBytes, 2}},
+                {}});
+  call.tables.push_back(CallTable{"WP_LIST_NAMES", "WPLISTNMS", wplistnms_fields(), {}});
+  return call;
 }
 
-ErrorRecord last_error() {
-  RfcErrorInfo e;
-  std::memset(&e, 0, sizeof e);
-  RfcLastError(&e);
-  return ErrorRecord{e.key, e.status, e.message, e.internal_status};
+FunctionCall logoff(std::string_view interface_name) {
+  FunctionCall call;
+  call.function = "SXMI_LOGOFF";
+  call.exporting.push_back(chars("INTERFACE", interface_name, 3));
+  return call;
 }
+
+FunctionCall other_function(std::string_view function) {
+  FunctionCall call;
+  call.function = std::string(function);
+  return call;
+}
+
+SeamCall run(velotrix::RfcConnection& connection, FunctionCall call) {
+  SeamCall r;
+  StepLog steps(r.told);
+  r.outcome = connection.call(call, steps);
+  r.call = std::move(call);
+  return r;
+}
+
+SeamCall logon_ok(velotrix::RfcConnection& connection) {
+  return run(connection, logon("ACME", "VELOTRIX", "XMB", "0.1"));
+}
+
+}  // namespace standin

@@ -1,54 +1,93 @@
-// Test helpers for the stand-in's core and sapsim: the sensor's way of
-// calling the four function modules, with its own call routines, through
-// the core in-process (CoreLibrary), over the helpers of sim_process.h.
+// Test helpers for the stand-ins' core and sapsim, in-process, over the
+// helpers of sim_process.h: opens and calls in the core's own types, and the
+// four function modules called as the sensor calls them, through its seam
+// (CoreLibrary).
 #ifndef VELOTRIX_SIM_RFCLIB_SIM_FIXTURE_H_
 #define VELOTRIX_SIM_RFCLIB_SIM_FIXTURE_H_
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "rfc/call_values.h"
-#include "rfc/rfc_library.h"
 #include "sim/rfclib/core_library.h"
 #include "sim/rfclib/sim_process.h"
 #include "sim/rfclib/standin.h"
-#include "usage/wp_list.h"
-#include "xmi/session.h"
-#include "xmi/versions.h"
 
-using namespace velotrix;
+namespace standin {
 
-// The core as the sensor's call routines take it.
-RfcLibrary* core_library();
+// ---- the core's own types ------------------------------------------------------
 
-// ---- the sensor's calls (its own call routines) --------------------------------
+// Opens as the classic RfcOpen does, in application-server or gateway mode.
+Handle open_server(const std::string& host, long long sysnr, const char* client, const char* user,
+                   const char* password, const char* language = "E");
+Handle open_gateway(const char* host, const char* service, const char* client, const char* user,
+                    const char* password, const char* language = "E");
 
-RfcHandle open_server(const std::string& host, int sysnr, const char* client, const char* user,
-                      const char* password, const char* language = "E");
-RfcHandle open_gateway(const char* host, const char* service, const char* client, const char* user,
-                       const char* password, const char* language = "E");
-
-struct CallResult {
-  int call_rc = -1;     // what RfcCall returned
-  int receive_rc = -1;  // what RfcReceive returned; -1 when it was not called
+// What send_call() and receive_answer() returned; -1 for one not called.
+struct CoreCall {
+  int call_rc = -1;
+  int receive_rc = -1;
   std::string exception;
-  int rc() const { return call_rc != 0 ? call_rc : receive_rc; }
+  int rc() const { return call_rc != kOk ? call_rc : receive_rc; }
 };
 
-CallResult call_versions_get(RfcHandle h, const char* interface, std::vector<std::string>* rows);
-CallResult call_logon(RfcHandle h, const char* company, const char* product, const char* interface,
-                      const char* version, std::string* session_id, unsigned session_width = 24);
-CallResult call_wp_list_read(RfcHandle h, const char* user, int* entries,
-                             std::vector<std::string>* rows);
-CallResult call_logoff(RfcHandle h, const char* interface);
-CallResult call_other(RfcHandle h, const char* function);
+// Calls `function` without values or tables.
+CoreCall call_plain(Handle handle, const char* function);
+
+// ---- through the sensor's seam ---------------------------------------------------
+
+velotrix::RfcLibrary& core_library();
+
+// Opens with the route of the request; the reason when the open failed.
+struct SeamOpen {
+  std::unique_ptr<velotrix::RfcConnection> connection;
+  std::string reason;
+};
+SeamOpen open_seam(const velotrix::OpenRequest& request);
+
+velotrix::OpenRequest server_request(std::optional<std::string> host, int sysnr, std::string client,
+                                     std::string user, std::string password,
+                                     std::string language = "E");
+velotrix::OpenRequest gateway_request(std::optional<std::string> host,
+                                      std::optional<std::string> service, std::string client,
+                                      std::string user, std::string password,
+                                      std::string language = "E");
+velotrix::OpenRequest destination_request(std::string destination, std::string client,
+                                          std::string user, std::string password,
+                                          std::string language);
+
+// The four function modules with the values and tables the sensor gives
+// them (characters blank-filled to their widths), and any other module
+// without values or tables.
+velotrix::FunctionCall versions_get(std::string_view interface_name);
+velotrix::FunctionCall logon(std::string_view company, std::string_view product,
+                             std::string_view interface_name, std::string_view version,
+                             std::size_t session_width = 24);
+velotrix::FunctionCall wp_list_read(std::string_view user);
+velotrix::FunctionCall logoff(std::string_view interface_name);
+velotrix::FunctionCall other_function(std::string_view function);
+
+// A call through the seam: its outcome, the steps it told ("sent",
+// "received", in the order told), and the call with what came back.
+struct SeamCall {
+  velotrix::CallOutcome outcome;
+  std::vector<std::string> told;
+  velotrix::FunctionCall call;
+
+  const std::vector<std::string>& rows(std::size_t table = 0) const {
+    return call.tables.at(table).rows;
+  }
+  const velotrix::CallValue& importing(std::size_t value = 0) const {
+    return call.importing.at(value);
+  }
+};
+SeamCall run(velotrix::RfcConnection& connection, velotrix::FunctionCall call);
 
 // Logs on to XMI with values the default scenario accepts.
-CallResult logon_ok(RfcHandle h);
+SeamCall logon_ok(velotrix::RfcConnection& connection);
 
-struct ErrorRecord {
-  std::string key, status, message, internal_status;
-};
-ErrorRecord last_error();
+}  // namespace standin
 
 #endif  // VELOTRIX_SIM_RFCLIB_SIM_FIXTURE_H_

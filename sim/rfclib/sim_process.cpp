@@ -21,6 +21,8 @@
 
 #include "sim/rfclib/standin.h"
 
+namespace standin {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -158,12 +160,11 @@ void SimTest::SetUp() {
   dir = pattern;
   std::filesystem::current_path(dir);
   host = unique_loopback_host();
-  RfcEnvironmentRecord none{nullptr, nullptr};
-  standin::RfcEnvironment(&none);
+  set_error_callback(nullptr);
 }
 
 void SimTest::TearDown() {
-  standin::RfcClose(0);
+  close_connection(0);
   if (run_.pid >= 0) stop();
   std::filesystem::current_path(old_dir_);
   std::error_code ec;
@@ -190,6 +191,16 @@ std::vector<std::string> SimTest::log_lines() const {
   std::vector<std::string> lines;
   std::istringstream in(read_text(dir + "/sapsim.log"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> SimTest::wait_log(std::size_t n) const {
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  std::vector<std::string> lines = log_lines();
+  while (lines.size() < n && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lines = log_lines();
+  }
   return lines;
 }
 
@@ -268,3 +279,5 @@ bool raw_logon(int fd, std::string& inbox, const wire::OpenRequest& request) {
   return raw_read_frame(fd, inbox, type, payload) && type == wire::FrameType::open_reply &&
          wire::decode(payload, reply) && reply.logon == wire::Logon::ok;
 }
+
+}  // namespace standin

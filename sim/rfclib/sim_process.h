@@ -13,6 +13,8 @@
 
 #include "sim/wire/wire.h"
 
+namespace standin {
+
 // A loopback address no other test process uses at the same time.
 std::string unique_loopback_host();
 
@@ -58,6 +60,8 @@ class SimTest : public ::testing::Test {
 
   std::string scenario(const std::string& json) const;
   std::vector<std::string> log_lines() const;
+  // sapsim writes its lines as it serves: waits up to 3 s until `n` are there.
+  std::vector<std::string> wait_log(std::size_t n) const;
   std::string trace() const;  // Dev_Rfc.Trc, timestamps replaced by {TIME}
   std::string raw_trace() const;
 
@@ -78,5 +82,7 @@ bool raw_send(int fd, const std::string& bytes);
 bool raw_read_frame(int fd, std::string& inbox, wire::FrameType& type, std::string& payload);
 // hello + open request, then reads hello + open reply; true when logged on.
 bool raw_logon(int fd, std::string& inbox, const wire::OpenRequest& request);
+
+}  // namespace standin
 
 #endif  // VELOTRIX_SIM_RFCLIB_SIM_PROCESS_H_

@@ -18,6 +18,8 @@
 #include <cerrno>
 #endif
 
+namespace standin {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -245,3 +247,5 @@ ReceiveStatus receive_some(SocketHandle socket, std::string& buffer, const Deadl
 void close_socket(SocketHandle socket) {
   if (socket != kNoSocket) close_native(native(socket));
 }
+
+}  // namespace standin

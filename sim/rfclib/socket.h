@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace standin {
+
 // The end of a time limit that several waits share: it is fixed once, and
 // each wait gets the time left. Without a limit every wait is unbounded.
 class Deadline {
@@ -55,5 +57,7 @@ enum class ReceiveStatus { data, timeout, closed };
 ReceiveStatus receive_some(SocketHandle socket, std::string& buffer, const Deadline& deadline);
 
 void close_socket(SocketHandle socket);
+
+}  // namespace standin
 
 #endif  // VELOTRIX_SIM_RFCLIB_SOCKET_H_

@@ -1,38 +1,30 @@
 // The core of the RFC library stand-ins: connections to a simulated SAP
-// system over the wire, calls and answers, internal tables, the last error
-// and the trace file. The classic and the NetWeaver export layers, and the
-// in-process tests and tools, all call these operations; they keep the
-// classic library's names and meaning, in the records of rfc/rfc_library.h.
+// system over the wire, calls and answers, the last error, the trace file
+// and the error callback. It does what the classic library does, in types
+// of its own; the classic and the NetWeaver export layers map their C
+// interfaces onto it, and in-process tests and tools call it directly.
+// Its internal tables are in tables.h.
 #ifndef VELOTRIX_SIM_RFCLIB_STANDIN_H_
 #define VELOTRIX_SIM_RFCLIB_STANDIN_H_
 
+#include <span>
 #include <string>
+#include <string_view>
 
-#include "rfc/rfc_library.h"
+#include "sim/rfclib/tables.h"
 #include "sim/wire/wire.h"
-
-using namespace velotrix;
 
 namespace standin {
 
-void RfcEnvironment(const RfcEnvironmentRecord* environment);
-RfcHandle RfcOpen(const ConnectionOptions* options);
-RfcHandle RfcOpenEx(const char* connect_string, RfcErrorInfo* error);
-int RfcInstallStructure(const char* name, const RfcStructureElement* elements,
-                        unsigned element_count, RfcTypeHandle* type_handle);
-int RfcCall(RfcHandle handle, const char* function, const RfcParameter* exporting,
-            const RfcTable* tables);
-int RfcReceive(RfcHandle handle, const RfcParameter* importing, const RfcTable* tables,
-               char** exception);
-void RfcLastError(RfcErrorInfo* error);
-void RfcClose(RfcHandle handle);
+// A connection: 1, 2, 3, ... in the order this process opened them; 0 is none.
+using Handle = unsigned;
 
-ItHandle ItCreate(const char* name, unsigned row_length, unsigned occurs, unsigned memory);
-unsigned ItFill(ItHandle table);
-void* ItGetLine(ItHandle table, unsigned row_number);
-int ItDelete(ItHandle table);
-
-// ---- what the export layers need besides ------------------------------------
+// The codes send_call() and receive_answer() return. A partner may answer
+// any other code, which they return as it is.
+inline constexpr int kOk = 0;
+inline constexpr int kFailure = 1;
+inline constexpr int kException = 2;
+inline constexpr int kSystemException = 3;
 
 // The keys of the last-error record.
 inline constexpr const char* kKeyCommunication = "RFC_ERROR_COMMUNICATION";
@@ -40,11 +32,9 @@ inline constexpr const char* kKeyLogon = "RFC_ERROR_LOGON_FAILURE";
 inline constexpr const char* kKeySystem = "RFC_ERROR_SYSTEM_FAILURE";
 inline constexpr const char* kKeyApplication = "RFC_ERROR_APPLICATION_EXCEPTION";
 
-// Whether failures are appended to Dev_Rfc.Trc (on unless turned off).
-void set_trace_file_enabled(bool enabled);
-
 // The last failure: its key, its reason, and for codes 2 and 3 of a call the
-// exception's name (empty otherwise).
+// exception's name (empty otherwise). All empty in a fresh process. A
+// library fault (tables.h) leaves it as it was.
 struct LastFailure {
   std::string key;
   std::string message;
@@ -52,20 +42,84 @@ struct LastFailure {
 };
 const LastFailure& last_failure();
 
-// RfcOpen with the open request saying `via`, failures reported under
-// `operation`.
-RfcHandle open_with_options(const ConnectionOptions* options, wire::OpenVia via,
-                            const char* operation);
+// Called with the operation's name ("RfcCall", "RfcReceive") when a
+// connection breaks during a call or answers bytes that do not decode, after
+// the last failure says so; it is not meant to return. Null: none, and the
+// operation returns kFailure.
+using ErrorCallback = void (*)(const char* operation);
+void set_error_callback(ErrorCallback callback);
+
+// Whether failures are appended to Dev_Rfc.Trc (on unless turned off).
+void set_trace_file_enabled(bool enabled);
+
+// ---- opens ---------------------------------------------------------------------
+
+// Where an open connects: an application server (port 3300 + the system
+// number) or a gateway and its service. A null text is one not given.
+struct Partner {
+  bool gateway = false;
+  const char* host = nullptr;  // the host name or the gateway host
+  long long system_number = 0;
+  const char* service = nullptr;
+};
+
+// Connects and logs on with `logon` (which also says which library call
+// opened); 0 when that failed, reported under `operation`. The error
+// callback is never called for an open.
+Handle open_connection(const Partner& partner, const wire::OpenRequest& logon,
+                       const char* operation);
+
+// RfcOpenEx: the partner is the destination of SapRfc.ini in the working
+// directory that the connect string ("CLIENT=... USER=... PASSWD=...
+// LANG=... DEST=...") names; 0 when that failed.
+Handle open_destination(const char* connect_string);
+
+// Closes the connection; 0 closes every open one. An unknown or closed
+// handle is ignored. Safe inside the error callback.
+void close_connection(Handle handle);
 
 // True while the connection is open.
-bool connection_open(RfcHandle handle);
+bool connection_open(Handle handle);
+
+// ---- calls -----------------------------------------------------------------------
+
+// One value of a call: an exporting value read from `value`, or an
+// importing value written into it, `length` bytes. Characters are
+// blank-filled, an integer is 4 bytes in the machine's order, raw bytes are
+// zero-filled; an integer of another length goes as raw bytes.
+struct Parameter {
+  std::string_view name;
+  wire::ValueKind kind = wire::ValueKind::chars;
+  void* value = nullptr;
+  unsigned length = 0;
+};
+
+// One table parameter of a call: the table whose rows are sent and to
+// which the answer's rows are appended.
+struct TableParameter {
+  std::string_view name;
+  Table* table = nullptr;
+};
+
+// RfcCall: sends the call and waits for the partner to accept it; kOk when
+// it did. The answer waits for receive_answer().
+int send_call(Handle handle, const char* function, std::span<const Parameter> exporting,
+              std::span<const TableParameter> tables);
+
+// RfcReceive: the answer of the call sent last, its importing values and
+// its rows. Codes 2 and 3 set *exception to the exception's name, valid until
+// the next call on the handle.
+int receive_answer(Handle handle, std::span<const Parameter> importing,
+                   std::span<const TableParameter> tables, char** exception);
+
+// ---- descriptions (for the NetWeaver stand-in) -------------------------------------
 
 enum class DescribeStatus { found, not_found, failed };
 
 // The interface of `function`: one the open's reply brought, else the
 // partner's answer when asked. `failed` when the connection is not open or
 // broke (it is then closed, as by a failed call).
-DescribeStatus describe_function(RfcHandle handle, const std::string& function,
+DescribeStatus describe_function(Handle handle, const std::string& function,
                                  wire::FunctionDescription& description);
 
 }  // namespace standin

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <new>
 
-#include "sim/rfclib/standin.h"
 #include "sim/wire/wire.h"
 
-struct velotrix::RfcTableData {
+namespace standin {
+
+struct Table {
   std::string name;
   unsigned row_length = 0;
   unsigned row_count = 0;
   std::string rows;
 };
-
-namespace standin {
 
 namespace {
 
@@ -25,8 +24,8 @@ std::vector<std::string>& faults() {
   return list;
 }
 
-std::vector<ItHandle>& live_tables() {
-  static std::vector<ItHandle> list;
+std::vector<const Table*>& live_tables() {
+  static std::vector<const Table*> list;
   return list;
 }
 
@@ -56,25 +55,25 @@ void set_library_faults(std::vector<std::string> list) {
   faults() = std::move(list);
 }
 
-bool table_alive(ItHandle table) {
+bool table_alive(const Table* table) {
   if (table == nullptr) return false;
-  const std::vector<ItHandle>& live = live_tables();
+  const std::vector<const Table*>& live = live_tables();
   return std::find(live.begin(), live.end(), table) != live.end();
 }
 
-unsigned table_row_length(ItHandle table) {
+unsigned table_row_length(const Table* table) {
   return table_alive(table) ? table->row_length : 0;
 }
 
-unsigned table_row_count(ItHandle table) {
+unsigned table_row_count(const Table* table) {
   return table_alive(table) ? table->row_count : 0;
 }
 
-std::string_view table_rows(ItHandle table) {
+std::string_view table_rows(const Table* table) {
   return table_alive(table) ? std::string_view(table->rows) : std::string_view();
 }
 
-bool table_append_rows(ItHandle table, std::string_view rows, unsigned row_length, unsigned count) {
+bool table_append_rows(Table* table, std::string_view rows, unsigned row_length, unsigned count) {
   if (!table_alive(table) || count == 0) return table_alive(table);
   const std::size_t width = table->row_length;
   const std::size_t take = std::min<std::size_t>(width, row_length);
@@ -90,9 +89,9 @@ bool table_append_rows(ItHandle table, std::string_view rows, unsigned row_lengt
   return true;
 }
 
-ItHandle create_table(const char* name, unsigned row_length) {
+Table* create_table(const char* name, unsigned row_length) {
   if (row_length == 0 || row_length > wire::kMaxRowLength) return nullptr;
-  RfcTableData* table = new (std::nothrow) RfcTableData;
+  Table* table = new (std::nothrow) Table;
   if (table == nullptr) return nullptr;
   table->name = name == nullptr ? std::string() : std::string(name);
   table->row_length = row_length;
@@ -100,44 +99,38 @@ ItHandle create_table(const char* name, unsigned row_length) {
   return table;
 }
 
-void delete_table(ItHandle table) {
+void delete_table(Table* table) {
   if (!table_alive(table)) return;
-  std::vector<ItHandle>& live = live_tables();
+  std::vector<const Table*>& live = live_tables();
   live.erase(std::find(live.begin(), live.end(), table));
   delete table;
 }
 
-ItHandle ItCreate(const char* name, unsigned row_length, unsigned, unsigned) {
+Table* it_create(const char* name, unsigned row_length) {
   const std::string_view table_name = name == nullptr ? std::string_view() : std::string_view(name);
   if (has_fault("ItCreate", table_name)) return nullptr;
   return create_table(name, row_length);
 }
 
-unsigned ItFill(ItHandle table) {
-  return table_row_count(table);
-}
-
-void* ItGetLine(ItHandle table, unsigned row_number) {
+void* it_get_line(Table* table, unsigned row_number) {
   if (!table_alive(table) || has_fault("ItGetLine", table->name)) return nullptr;
   if (row_number < 1 || row_number > table->row_count) return nullptr;
   return table->rows.data() + static_cast<std::size_t>(row_number - 1) * table->row_length;
 }
 
-int ItDelete(ItHandle table) {
+int it_delete(Table* table) {
   if (!table_alive(table) || has_fault("ItDelete", table->name)) return 1;
   delete_table(table);
   return 0;
 }
 
-int RfcInstallStructure(const char* name, const RfcStructureElement* elements,
-                        unsigned element_count, RfcTypeHandle* type_handle) {
-  if (name == nullptr || type_handle == nullptr) return 1;
-  if (element_count > 0 && elements == nullptr) return 1;
+int install_structure(const char* name, TypeHandle* type) {
+  if (name == nullptr || type == nullptr) return 1;
   if (has_plain_fault("RfcInstallStructure") || has_fault("RfcInstallStructure", name)) return 1;
   std::vector<std::string>& names = structures();
   auto found = std::find(names.begin(), names.end(), name);
   if (found == names.end()) found = names.insert(names.end(), name);
-  *type_handle = static_cast<RfcTypeHandle>(found - names.begin() + 1);
+  *type = static_cast<TypeHandle>(found - names.begin() + 1);
   return 0;
 }
 

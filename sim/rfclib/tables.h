@@ -1,7 +1,8 @@
-// Internal tables, row structures and the library faults a server hands over
-// at the open (operations that then fail on purpose). The core's ItCreate,
-// ItFill, ItGetLine, ItDelete and RfcInstallStructure (sim/rfclib/standin.h)
-// are defined here; the functions below let the connection code move rows
+// The core's internal tables of fixed-length rows, its row structures, and
+// the library faults a server hands over at the open (operations that then
+// fail on purpose). The classic library's ItCreate, ItGetLine, ItDelete and
+// RfcInstallStructure are the functions the faults hit; the others (ItFill
+// among them) let the connection code and the NetWeaver stand-in move rows
 // in and out.
 #ifndef VELOTRIX_SIM_RFCLIB_TABLES_H_
 #define VELOTRIX_SIM_RFCLIB_TABLES_H_
@@ -10,31 +11,52 @@
 #include <string_view>
 #include <vector>
 
-#include "rfc/rfc_library.h"
-
-using namespace velotrix;
-
 namespace standin {
+
+// An internal table; a handle is valid from its creation to its deletion.
+struct Table;
+
+// The handle of an installed row structure: 1, 2, 3, ... by first
+// installation; 0 is none.
+using TypeHandle = unsigned;
 
 // Replaces the faults in force ("ItCreate <table>", "ItGetLine <table>",
 // "ItDelete <table>", "RfcInstallStructure", "RfcInstallStructure <name>").
 void set_library_faults(std::vector<std::string> faults);
 
-// A table created by ItCreate and not yet deleted.
-bool table_alive(ItHandle table);
-unsigned table_row_length(ItHandle table);
-unsigned table_row_count(ItHandle table);
-std::string_view table_rows(ItHandle table);  // the rows back to back
+// ---- the classic operations, which the faults hit ------------------------------
+
+// A new empty table of rows of `row_length` bytes (1 to wire::kMaxRowLength);
+// null for another length or a fault on `name`.
+Table* it_create(const char* name, unsigned row_length);
+// Row `row_number` counted from 1; null beyond the rows or for a fault.
+void* it_get_line(Table* table, unsigned row_number);
+// 0 when the table was deleted; 1 for anything that is not a live table or
+// for a fault, which keeps the table.
+int it_delete(Table* table);
+
+// Gives the structure `name` its handle (the same one each time); 1 without
+// a name or a handle to set, or for a fault, which leaves *type as it was.
+int install_structure(const char* name, TypeHandle* type);
+
+// ---- out of the faults' reach ----------------------------------------------------
+
+// A table created and not yet deleted.
+bool table_alive(const Table* table);
+unsigned table_row_length(const Table* table);
+// The number of rows; 0 for anything that is not a live table.
+unsigned table_row_count(const Table* table);
+std::string_view table_rows(const Table* table);  // the rows back to back
 
 // Appends `count` rows of `row_length` bytes each, every row blank-filled or
 // cut to the table's own row length. False when `rows` is too short or the
 // table would grow beyond its bound; the table is then unchanged.
-bool table_append_rows(ItHandle table, std::string_view rows, unsigned row_length, unsigned count);
+bool table_append_rows(Table* table, std::string_view rows, unsigned row_length, unsigned count);
 
-// ItCreate and ItDelete without the library faults: for the tables a
-// library builds for itself (the NetWeaver stand-in's calls).
-ItHandle create_table(const char* name, unsigned row_length);
-void delete_table(ItHandle table);
+// Creation and deletion for the tables a library builds for itself (the
+// NetWeaver stand-in's calls).
+Table* create_table(const char* name, unsigned row_length);
+void delete_table(Table* table);
 
 }  // namespace standin
 

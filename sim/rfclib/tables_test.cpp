@@ -4,12 +4,11 @@
 
 #include <cstring>
 
-#include "sim/rfclib/standin.h"
 #include "sim/wire/wire.h"
 
-namespace {
+namespace standin {
 
-using namespace standin;
+namespace {
 
 class Tables : public ::testing::Test {
  protected:
@@ -17,75 +16,75 @@ class Tables : public ::testing::Test {
 };
 
 TEST_F(Tables, RowsAreAppendedBlankFilledOrCutAndCountedFromOne) {
-  ItHandle t = ItCreate("VERSIONS", 5, 0, 0);
+  Table* t = it_create("VERSIONS", 5);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(ItFill(t), 0u);
-  EXPECT_EQ(ItGetLine(t, 1), nullptr);
+  EXPECT_EQ(table_row_count(t), 0u);
+  EXPECT_EQ(it_get_line(t, 1), nullptr);
   ASSERT_TRUE(table_append_rows(t, "abcdefgh", 4, 2));  // shorter rows: blank-filled
   ASSERT_TRUE(table_append_rows(t, "1234567", 7, 1));   // a longer row: cut
-  EXPECT_EQ(ItFill(t), 3u);
-  EXPECT_EQ(std::string(static_cast<const char*>(ItGetLine(t, 1)), 5), "abcd ");
-  EXPECT_EQ(std::string(static_cast<const char*>(ItGetLine(t, 2)), 5), "efgh ");
-  EXPECT_EQ(std::string(static_cast<const char*>(ItGetLine(t, 3)), 5), "12345");
-  EXPECT_EQ(ItGetLine(t, 0), nullptr);
-  EXPECT_EQ(ItGetLine(t, 4), nullptr);
+  EXPECT_EQ(table_row_count(t), 3u);
+  EXPECT_EQ(std::string(static_cast<const char*>(it_get_line(t, 1)), 5), "abcd ");
+  EXPECT_EQ(std::string(static_cast<const char*>(it_get_line(t, 2)), 5), "efgh ");
+  EXPECT_EQ(std::string(static_cast<const char*>(it_get_line(t, 3)), 5), "12345");
+  EXPECT_EQ(it_get_line(t, 0), nullptr);
+  EXPECT_EQ(it_get_line(t, 4), nullptr);
   EXPECT_EQ(table_rows(t), "abcd efgh 12345");
   EXPECT_FALSE(table_append_rows(t, "ab", 4, 1));  // fewer bytes than rows
-  EXPECT_EQ(ItFill(t), 3u);
-  EXPECT_EQ(ItDelete(t), 0);
+  EXPECT_EQ(table_row_count(t), 3u);
+  EXPECT_EQ(it_delete(t), 0);
 }
 
 TEST_F(Tables, HandlesThatAreNotLiveTablesAreRefused) {
-  EXPECT_EQ(ItCreate("T", 0, 0, 0), nullptr);
-  EXPECT_EQ(ItCreate("T", wire::kMaxRowLength + 1, 0, 0), nullptr);
-  EXPECT_EQ(ItFill(nullptr), 0u);
-  EXPECT_EQ(ItGetLine(nullptr, 1), nullptr);
-  EXPECT_NE(ItDelete(nullptr), 0);
-  ItHandle t = ItCreate(nullptr, 3, 0, 0);
+  EXPECT_EQ(it_create("T", 0), nullptr);
+  EXPECT_EQ(it_create("T", wire::kMaxRowLength + 1), nullptr);
+  EXPECT_EQ(table_row_count(nullptr), 0u);
+  EXPECT_EQ(it_get_line(nullptr, 1), nullptr);
+  EXPECT_NE(it_delete(nullptr), 0);
+  Table* t = it_create(nullptr, 3);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(ItDelete(t), 0);
-  EXPECT_NE(ItDelete(t), 0);  // deleted twice
+  EXPECT_EQ(it_delete(t), 0);
+  EXPECT_NE(it_delete(t), 0);  // deleted twice
   EXPECT_FALSE(table_alive(t));
 }
 
 TEST_F(Tables, AGrowingTableStaysWithinItsBound) {
-  ItHandle t = ItCreate("BIG", wire::kMaxRowLength, 0, 0);
+  Table* t = it_create("BIG", wire::kMaxRowLength);
   ASSERT_NE(t, nullptr);
   // A million one-byte rows would become 64 GiB at this row length.
   const std::string rows(wire::kMaxRows, 'x');
   EXPECT_FALSE(table_append_rows(t, rows, 1, wire::kMaxRows));
-  EXPECT_EQ(ItFill(t), 0u);
-  EXPECT_EQ(ItDelete(t), 0);
+  EXPECT_EQ(table_row_count(t), 0u);
+  EXPECT_EQ(it_delete(t), 0);
 }
 
 TEST_F(Tables, InjectedFaultsHitTheirOperationAndTableOnly) {
   set_library_faults({"ItCreate VERSIONS", "ItGetLine WP_LIST_NAMES", "ItDelete SRV_LIST_NUMBERS"});
-  EXPECT_EQ(ItCreate("VERSIONS", 13, 0, 0), nullptr);
-  ItHandle wp = ItCreate("WP_LIST_NAMES", 2, 0, 0);
-  ItHandle srv = ItCreate("SRV_LIST_NUMBERS", 6, 0, 0);
+  EXPECT_EQ(it_create("VERSIONS", 13), nullptr);
+  Table* wp = it_create("WP_LIST_NAMES", 2);
+  Table* srv = it_create("SRV_LIST_NUMBERS", 6);
   ASSERT_NE(wp, nullptr);
   ASSERT_NE(srv, nullptr);
   ASSERT_TRUE(table_append_rows(wp, "ab", 2, 1));
   ASSERT_TRUE(table_append_rows(srv, "123456", 6, 1));
-  EXPECT_EQ(ItFill(wp), 1u);
-  EXPECT_EQ(ItGetLine(wp, 1), nullptr);
-  EXPECT_NE(ItGetLine(srv, 1), nullptr);
-  EXPECT_EQ(ItDelete(wp), 0);
-  EXPECT_NE(ItDelete(srv), 0);
+  EXPECT_EQ(table_row_count(wp), 1u);
+  EXPECT_EQ(it_get_line(wp, 1), nullptr);
+  EXPECT_NE(it_get_line(srv, 1), nullptr);
+  EXPECT_EQ(it_delete(wp), 0);
+  EXPECT_NE(it_delete(srv), 0);
   EXPECT_TRUE(table_alive(srv));  // a failed delete keeps the table
 
   // A later open replaces the faults.
   set_library_faults({});
-  EXPECT_EQ(ItDelete(srv), 0);
-  ItHandle versions = ItCreate("VERSIONS", 13, 0, 0);
+  EXPECT_EQ(it_delete(srv), 0);
+  Table* versions = it_create("VERSIONS", 13);
   EXPECT_NE(versions, nullptr);
-  EXPECT_EQ(ItDelete(versions), 0);
+  EXPECT_EQ(it_delete(versions), 0);
 }
 
 // The tables a library builds for itself are out of the faults' reach.
 TEST_F(Tables, FaultsDoNotHitTheLibrarysOwnTables) {
   set_library_faults({"ItCreate VERSIONS", "ItGetLine VERSIONS", "ItDelete VERSIONS"});
-  ItHandle own = create_table("VERSIONS", 13);
+  Table* own = create_table("VERSIONS", 13);
   ASSERT_NE(own, nullptr);
   ASSERT_TRUE(table_append_rows(own, "XMB0.1       ", 13, 1));
   EXPECT_EQ(table_rows(own), "XMB0.1       ");
@@ -95,27 +94,27 @@ TEST_F(Tables, FaultsDoNotHitTheLibrarysOwnTables) {
 }
 
 TEST_F(Tables, StructuresGetOneHandleEachUnlessAFaultIsInForce) {
-  const RfcStructureElement e[] = {{"A", kRfcTypeChar, 3, 0, 0}};
-  RfcTypeHandle first = 0, second = 0, again = 0;
-  ASSERT_EQ(RfcInstallStructure("TABLES_TEST_ONE", e, 1, &first), 0);
-  ASSERT_EQ(RfcInstallStructure("TABLES_TEST_TWO", e, 1, &second), 0);
-  ASSERT_EQ(RfcInstallStructure("TABLES_TEST_ONE", e, 1, &again), 0);
+  TypeHandle first = 0, second = 0, again = 0;
+  ASSERT_EQ(install_structure("TABLES_TEST_ONE", &first), 0);
+  ASSERT_EQ(install_structure("TABLES_TEST_TWO", &second), 0);
+  ASSERT_EQ(install_structure("TABLES_TEST_ONE", &again), 0);
   EXPECT_NE(first, 0u);
   EXPECT_NE(second, first);
   EXPECT_EQ(again, first);
-  EXPECT_NE(RfcInstallStructure(nullptr, e, 1, &first), 0);
-  EXPECT_NE(RfcInstallStructure("X", nullptr, 1, &first), 0);
-  EXPECT_NE(RfcInstallStructure("X", e, 1, nullptr), 0);
+  EXPECT_NE(install_structure(nullptr, &first), 0);
+  EXPECT_NE(install_structure("X", nullptr), 0);
 
   set_library_faults({"RfcInstallStructure WPLISTNMS"});
-  RfcTypeHandle h = 0;
-  EXPECT_NE(RfcInstallStructure("WPLISTNMS", e, 1, &h), 0);
+  TypeHandle h = 0;
+  EXPECT_NE(install_structure("WPLISTNMS", &h), 0);
   EXPECT_EQ(h, 0u);
-  EXPECT_EQ(RfcInstallStructure("SRVLISTNUM", e, 1, &h), 0);
+  EXPECT_EQ(install_structure("SRVLISTNUM", &h), 0);
   set_library_faults({"RfcInstallStructure"});
-  RfcTypeHandle h2 = 0;
-  EXPECT_NE(RfcInstallStructure("SRVLISTNUM", e, 1, &h2), 0);
+  TypeHandle h2 = 0;
+  EXPECT_NE(install_structure("SRVLISTNUM", &h2), 0);
   EXPECT_EQ(h2, 0u);
 }
 
 }  // namespace
+
+}  // namespace standin

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+namespace standin {
+
 std::string format_trace_block(std::string_view operation, std::string_view timestamp,
                                std::string_view reason, wire::TraceMode mode,
                                const std::vector<std::string>& lines) {
@@ -79,3 +81,5 @@ bool append_once(const char* path, std::string_view bytes) {
   return written == static_cast<ssize_t>(bytes.size());
 #endif
 }
+
+}  // namespace standin

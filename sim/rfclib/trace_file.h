@@ -10,6 +10,8 @@
 
 #include "sim/wire/wire.h"
 
+namespace standin {
+
 inline constexpr const char* kTraceFileName = "Dev_Rfc.Trc";
 
 // The block's bytes: "**** ERROR <operation> <timestamp>" and then the reason
@@ -30,5 +32,7 @@ void append_trace_block(std::string_view operation, std::string_view reason, wir
 // Appends `bytes` to `path` with one write (POSIX O_APPEND, Windows
 // FILE_APPEND_DATA); false when the file cannot be opened or written.
 bool append_once(const char* path, std::string_view bytes);
+
+}  // namespace standin
 
 #endif  // VELOTRIX_SIM_RFCLIB_TRACE_FILE_H_

@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 
+namespace standin {
+
 namespace {
 
 TEST(TraceFile, BlockHasTheHeaderAndTheReasonInColumn13) {
@@ -48,3 +50,5 @@ TEST(TraceFile, AppendCreatesTheFileAndAddsToIt) {
 }
 
 }  // namespace
+
+}  // namespace standin

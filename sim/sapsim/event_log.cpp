@@ -1,5 +1,7 @@
 #include "sim/sapsim/event_log.h"
 
+namespace sapsim {
+
 namespace {
 
 const char* logon_text(wire::Logon logon) {
@@ -124,3 +126,5 @@ void write_event(EventLog& log, const std::string& line) {
   std::fputc('\n', log.file);
   std::fflush(log.file);
 }
+
+}  // namespace sapsim

@@ -9,6 +9,8 @@
 
 #include "sim/wire/wire.h"
 
+namespace sapsim {
+
 // A JSON string of 8-bit text: each byte outside 0x20-0x7E as \u00XX, the
 // quote and the backslash escaped.
 std::string json_text(std::string_view bytes);
@@ -29,5 +31,7 @@ bool open_event_log(const char* path, EventLog& log);
 
 // Writes the line and a LF, then flushes. Nothing without a file.
 void write_event(EventLog& log, const std::string& line);
+
+}  // namespace sapsim
 
 #endif  // VELOTRIX_SIM_SAPSIM_EVENT_LOG_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sapsim {
+
 namespace {
 
 TEST(EventLog, TextsAreAsciiWithEveryOtherByteEscaped) {
@@ -54,3 +56,5 @@ TEST(EventLog, CloseAndDisconnectLines) {
 }
 
 }  // namespace
+
+}  // namespace sapsim

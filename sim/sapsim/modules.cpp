@@ -3,6 +3,8 @@
 #include <random>
 #include <string_view>
 
+namespace sapsim {
+
 namespace {
 
 constexpr const char* kSimulatedException = "SIMULATED_EXCEPTION";
@@ -261,3 +263,5 @@ std::string new_session_id() {
   for (char& c : id) c = kDigits[generator() % 16];
   return id;
 }
+
+}  // namespace sapsim

@@ -10,6 +10,8 @@
 #include "sim/sapsim/scenario.h"
 #include "sim/wire/wire.h"
 
+namespace sapsim {
+
 // The XMI session of one connection, opened by SXMI_LOGON.
 struct XmiState {
   bool session_open = false;
@@ -50,5 +52,7 @@ CallPlan plan_call(const SystemScenario& system, XmiState& state, const wire::Ca
 
 // A new 24-character XMI session identifier.
 std::string new_session_id();
+
+}  // namespace sapsim
 
 #endif  // VELOTRIX_SIM_SAPSIM_MODULES_H_

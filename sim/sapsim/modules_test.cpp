@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sapsim {
+
 namespace {
 
 SystemScenario system_prd() {
@@ -297,3 +299,5 @@ TEST(Directives, ReasonAndTraceSettingsAlsoShapeTheModulesOwnExceptions) {
 }
 
 }  // namespace
+
+}  // namespace sapsim

@@ -10,6 +10,8 @@
 #include <thread>
 #endif
 
+namespace sapsim {
+
 #ifdef _WIN32
 
 void ignore_broken_pipes() {}
@@ -47,3 +49,5 @@ void sleep_milliseconds(int ms) {
 }
 
 #endif
+
+}  // namespace sapsim

@@ -5,6 +5,8 @@
 
 #include <asio/ip/tcp.hpp>
 
+namespace sapsim {
+
 // A write to a connection the client has closed fails with an error
 // instead of ending the process (POSIX: SIGPIPE ignored; Windows has no
 // such signal).
@@ -19,5 +21,7 @@ void set_listen_address_option(asio::ip::tcp::acceptor& acceptor, asio::error_co
 unsigned long current_process_id();
 
 void sleep_milliseconds(int ms);
+
+}  // namespace sapsim
 
 #endif  // VELOTRIX_SIM_SAPSIM_PLATFORM_H_

@@ -4,6 +4,8 @@
 
 #include "sim/sapsim/platform.h"
 
+namespace sapsim {
+
 namespace {
 
 constexpr const char* kReadyLine = "sapsim ready";
@@ -64,3 +66,5 @@ int wait_until_ready(const std::string& out_path, const std::string& err_path, i
     sleep_milliseconds(kPollMs);
   }
 }
+
+}  // namespace sapsim

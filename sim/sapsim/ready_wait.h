@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace sapsim {
+
 enum class ReadyState { waiting, ready, failed };
 
 // One look at the files: ready when the output holds the line "sapsim
@@ -20,5 +22,7 @@ ReadyState ready_state(const std::string& out_path, const std::string& err_path,
 // or the time, with the failure's text or a line of its own in `message`.
 int wait_until_ready(const std::string& out_path, const std::string& err_path, int timeout_ms,
                      std::string& message);
+
+}  // namespace sapsim
 
 #endif  // VELOTRIX_SIM_SAPSIM_READY_WAIT_H_

@@ -10,6 +10,8 @@
 #include <optional>
 #include <thread>
 
+namespace sapsim {
+
 namespace {
 
 class ReadyWait : public ::testing::Test {
@@ -101,3 +103,5 @@ TEST_F(ReadyWait, PassesAFailureOnAndGivesUpAfterTheTime) {
 }
 
 }  // namespace
+
+}  // namespace sapsim

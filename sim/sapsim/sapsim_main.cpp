@@ -13,6 +13,8 @@
 #include "sim/sapsim/scenario.h"
 #include "sim/sapsim/server.h"
 
+namespace sapsim {
+
 namespace {
 
 int usage_error(const char* message) {
@@ -61,9 +63,7 @@ bool read_whole_file(const char* path, std::string& content) {
   return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--wait-ready") == 0) return wait_ready_main(argc, argv);
   const char* log_path = nullptr;
   const char* pid_path = nullptr;
@@ -104,4 +104,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   return run_server(scenario, log);
+}
+
+}  // namespace
+
+}  // namespace sapsim
+
+int main(int argc, char** argv) {
+  return sapsim::run(argc, argv);
 }

@@ -11,12 +11,29 @@
 
 #include "sim/rfclib/sim_fixture.h"
 
-// The stand-ins' core, in-process.
-using namespace standin;
+namespace sapsim {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using standin::gateway_request;
+using standin::open_seam;
+using standin::raw_connect;
+using standin::raw_logon;
+using standin::raw_read_frame;
+using standin::raw_send;
+using standin::read_text;
+using standin::run;
+using standin::SapsimRun;
+using standin::SeamOpen;
+using standin::server_request;
+using standin::SimTest;
+using standin::start_sapsim;
+using standin::stop_sapsim;
+using standin::versions_get;
+using standin::wait_sapsim;
+using standin::write_text;
+using velotrix::CallResult;
 
 long long ms_since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -63,16 +80,15 @@ class Sapsim : public SimTest {
  protected:
   // A whole run through the library on system PRD (port 3300).
   void expect_library_works() {
-    const RfcHandle h = open_server(host, 0, "100", "MONITOR", "Secret1");
-    ASSERT_NE(h, 0u) << last_error().message;
-    std::vector<std::string> rows;
-    EXPECT_EQ(call_versions_get(h, "*", &rows).rc(), 0);
-    EXPECT_EQ(rows.size(), 1u);
-    EXPECT_EQ(logon_ok(h).rc(), 0);
-    int entries = -1;
-    EXPECT_EQ(call_wp_list_read(h, "MONITOR", &entries, nullptr).rc(), 0);
-    EXPECT_EQ(entries, 0);
-    RfcClose(h);
+    const SeamOpen s = open_seam(server_request(host, 0, "100", "MONITOR", "Secret1"));
+    ASSERT_NE(s.connection, nullptr) << s.reason;
+    const standin::SeamCall versions = run(*s.connection, versions_get("*"));
+    EXPECT_TRUE(versions.outcome.ok());
+    EXPECT_EQ(versions.rows().size(), 1u);
+    EXPECT_TRUE(standin::logon_ok(*s.connection).outcome.ok());
+    const standin::SeamCall read = run(*s.connection, standin::wp_list_read("MONITOR"));
+    EXPECT_TRUE(read.outcome.ok());
+    EXPECT_EQ(read.importing().integer, 0);
   }
 };
 
@@ -273,13 +289,13 @@ TEST_F(Sapsim, ADelayedAnswerHoldsUpNoOtherConnection) {
   const auto started = Clock::now();
   ASSERT_TRUE(raw_send(slow, call_frame("SXMI_LOGOFF")));  // answered after 1.5 s
   // The same system and another one serve meanwhile.
-  const RfcHandle prd = open_server(host, 0, "100", "MONITOR", "Secret1");
-  ASSERT_NE(prd, 0u);
-  EXPECT_EQ(call_versions_get(prd, "*", nullptr).rc(), 0);
-  EXPECT_EQ(logon_ok(prd).rc(), 0);
-  const RfcHandle qas = open_gateway(host.c_str(), "4100", "1", "x", "y");
-  ASSERT_NE(qas, 0u);
-  EXPECT_EQ(call_versions_get(qas, "*", nullptr).rc(), 0);
+  const SeamOpen prd = open_seam(server_request(host, 0, "100", "MONITOR", "Secret1"));
+  ASSERT_NE(prd.connection, nullptr) << prd.reason;
+  EXPECT_TRUE(run(*prd.connection, versions_get("*")).outcome.ok());
+  EXPECT_TRUE(standin::logon_ok(*prd.connection).outcome.ok());
+  const SeamOpen qas = open_seam(gateway_request(host, "4100", "1", "x", "y"));
+  ASSERT_NE(qas.connection, nullptr) << qas.reason;
+  EXPECT_TRUE(run(*qas.connection, versions_get("*")).outcome.ok());
   EXPECT_LT(ms_since(started), 1000);
   wire::FrameType type;
   std::string payload;
@@ -318,10 +334,8 @@ TEST_F(Sapsim, ADribbledOpenAnswerComesAByteAtATime) {
     ASSERT_GE(fd, 0);
     const auto started = Clock::now();
     ASSERT_TRUE(raw_send(fd, exchange));
-    const RfcHandle other = open_gateway(host.c_str(), "4100", "1", "x", "y");
-    EXPECT_NE(other, 0u);
+    EXPECT_NE(open_seam(gateway_request(host, "4100", "1", "x", "y")).connection, nullptr);
     EXPECT_LT(ms_since(started), 200);
-    RfcClose(other);
     std::string inbox;
     wire::FrameType type;
     std::string payload;
@@ -379,9 +393,11 @@ TEST_F(Sapsim, ServesTheIpv6LoopbackAddress) {
   if (!have_ipv6) GTEST_SKIP() << "no IPv6 loopback here";
   const unsigned port = 20000 + static_cast<unsigned>(getpid()) % 20000;
   start(R"({"systems":[{"name":"V6","host":"::1","port":)" + std::to_string(port) + "}]}");
-  const RfcHandle h = open_gateway("::1", std::to_string(port).c_str(), "1", "u", "p");
-  ASSERT_NE(h, 0u) << last_error().message;
-  EXPECT_EQ(call_versions_get(h, "*", nullptr).rc(), 0);
+  const SeamOpen s = open_seam(gateway_request("::1", std::to_string(port), "1", "u", "p"));
+  ASSERT_NE(s.connection, nullptr) << s.reason;
+  EXPECT_TRUE(run(*s.connection, versions_get("*")).outcome.ok());
 }
 
 }  // namespace
+
+}  // namespace sapsim

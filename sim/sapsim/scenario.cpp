@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+namespace sapsim {
+
 using json = nlohmann::json;
 
 namespace {
@@ -386,3 +388,5 @@ bool parse_scenario(std::string_view text, Scenario& scenario, std::string& erro
   error = k.error;
   return ok;
 }
+
+}  // namespace sapsim

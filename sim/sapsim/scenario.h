@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sapsim {
+
 struct Account {
   std::string client;
   std::string user;
@@ -79,5 +81,7 @@ const std::vector<RowField>& wp_fields();
 
 // `text` blank-filled or cut to `width`.
 std::string fixed_width(std::string_view text, std::size_t width);
+
+}  // namespace sapsim
 
 #endif  // VELOTRIX_SIM_SAPSIM_SCENARIO_H_

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace sapsim {
+
 namespace {
 
 // A system with the given extra members (text after the endpoint).
@@ -201,3 +203,5 @@ TEST(Scenario, FixedWidthFillsWithBlanksOrCuts) {
 }
 
 }  // namespace
+
+}  // namespace sapsim

@@ -13,6 +13,8 @@
 #include "sim/sapsim/modules.h"
 #include "sim/sapsim/platform.h"
 
+namespace sapsim {
+
 namespace {
 
 using asio::ip::tcp;
@@ -379,3 +381,5 @@ int run_server(const Scenario& scenario, EventLog& log) {
   io.run();
   return 0;
 }
+
+}  // namespace sapsim
