@@ -5,6 +5,8 @@
 #define VELOTRIX_BINDING_CLASSIC_API_H_
 
 #include <cstddef>
+#include <cstring>
+#include <string>
 
 namespace velotrix {
 
@@ -21,6 +23,21 @@ namespace classic {
 using Handle = unsigned;  // a connection; 0 for none
 using Table = void*;      // an internal table
 using TypeHandle = unsigned;
+
+// Value type codes of parameters and structure elements.
+inline constexpr unsigned kTypeChar = 0;     // fixed-width characters, no NUL
+inline constexpr unsigned kTypeBytes = 4;    // raw bytes
+inline constexpr unsigned kTypeInteger = 8;  // a four-byte integer
+
+// Return codes of RfcCall and RfcReceive.
+inline constexpr int kOk = 0;
+inline constexpr int kFailure = 1;
+inline constexpr int kException = 2;
+inline constexpr int kSystemException = 3;
+
+// The modes of an open's option record.
+inline constexpr int kModeServer = 0;   // details: ServerOptions
+inline constexpr int kModeGateway = 1;  // details: GatewayOptions
 
 struct Parameter {
   const char* name;
@@ -84,7 +101,7 @@ struct GatewayOptions {
 
 struct Options {
   char* destination;
-  int mode;  // 0: an application server, 1: a gateway
+  int mode;  // kModeServer or kModeGateway
   void* details;
   char* client;
   char* user;
@@ -106,6 +123,20 @@ using ItCreateFunction = Table(VELOTRIX_CLASSIC_CALL*)(char*, unsigned, unsigned
 using ItFillFunction = unsigned(VELOTRIX_CLASSIC_CALL*)(Table);
 using ItGetLineFunction = void*(VELOTRIX_CLASSIC_CALL*)(Table, unsigned);
 using ItDeleteFunction = int(VELOTRIX_CLASSIC_CALL*)(Table);
+
+// A text field of a record the library filled: up to its NUL, never beyond the field.
+template <std::size_t N>
+std::string record_text(const char (&field)[N]) {
+  const void* nul = std::memchr(field, '\0', N);
+  const std::size_t length = nul != nullptr ? static_cast<const char*>(nul) - field : N;
+  return std::string(field, length);
+}
+
+// A text as the library's records and functions take it: they declare
+// `char*` but only read it.
+inline char* library_text(const std::string& text) {
+  return const_cast<char*>(text.c_str());
+}
 
 // Every function the binding resolves, in the order of Functions below.
 inline constexpr const char* kFunctionNames[] = {

@@ -2,175 +2,202 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "binding/classic_api.h"
+#include "binding/classic_call.h"
 
 namespace velotrix {
 
 namespace {
 
-// The sensor's error handler. The library calls its callback with the
-// operation's name alone, so the trampoline it is given finds the handler
-// here; RfcEnvironment sets it.
-RfcErrorHandler sensor_error_handler = nullptr;
+class ClassicConnection;
 
-void VELOTRIX_CLASSIC_CALL error_trampoline(char* operation) {
-  if (sensor_error_handler != nullptr) sensor_error_handler(operation);
+// What the library object and its connections share: the loaded library,
+// its functions, what its calls keep and the connections still open. A
+// connection that outlives the library object keeps the library loaded.
+struct ClassicState {
+  SharedLibrary library;  // first in, last out: unloaded after the rest
+  classic::Functions functions{};
+  ClassicCallState calls;
+  std::vector<const ClassicConnection*> open;
+
+  ClassicState() = default;
+  ClassicState(const ClassicState&) = delete;
+  ClassicState& operator=(const ClassicState&) = delete;
+  ~ClassicState();
+
+  // Closes the connection's handle unless close_all() closed it already:
+  // the library never sees a handle twice, nor one it may have given anew.
+  void close(const ClassicConnection* connection, classic::Handle handle);
+};
+
+// The handler the library's error callback reaches, and the library whose
+// last error it passes on. The callback takes no argument of ours, so the
+// trampoline finds them here; set_abort_handler() sets them.
+struct AbortTarget {
+  AbortHandler handler = nullptr;
+  const ClassicState* state = nullptr;
+};
+AbortTarget abort_target;
+
+void VELOTRIX_CLASSIC_CALL abort_trampoline(char* operation) {
+  const AbortTarget target = abort_target;
+  if (target.handler == nullptr || target.state == nullptr) return;
+  target.handler(operation != nullptr ? operation : "",
+                 classic_last_error(target.state->functions));
 }
 
-char* mutable_text(const char* text) {
-  return const_cast<char*>(text);
+ClassicState::~ClassicState() {
+  if (abort_target.state == this) abort_target = AbortTarget{};
 }
 
-template <std::size_t N, std::size_t M>
-void copy_field(char (&target)[N], const char (&source)[M]) {
-  constexpr std::size_t n = N < M ? N : M;
-  std::memcpy(target, source, n);
-  target[N - 1] = '\0';
+void ClassicState::close(const ClassicConnection* connection, classic::Handle handle) {
+  const auto found = std::find(open.begin(), open.end(), connection);
+  if (found == open.end()) return;
+  open.erase(found);
+  functions.close(handle);
 }
 
-class ClassicLibrary : public RfcLibrary {
+class ClassicConnection final : public RfcConnection {
  public:
-  ClassicLibrary(SharedLibrary library, const classic::Functions& functions)
-      : library_(std::move(library)), f_(functions) {}
+  ClassicConnection(std::shared_ptr<ClassicState> state, classic::Handle handle)
+      : state_(std::move(state)), handle_(handle) {}
+  ~ClassicConnection() override { state_->close(this, handle_); }
+  ClassicConnection(const ClassicConnection&) = delete;
+  ClassicConnection& operator=(const ClassicConnection&) = delete;
 
-  void RfcEnvironment(const RfcEnvironmentRecord* environment) override {
-    sensor_error_handler = environment != nullptr ? environment->error_handler : nullptr;
-    classic::Environment record{sensor_error_handler != nullptr ? error_trampoline : nullptr,
-                                nullptr};
-    f_.environment(&record);
-  }
+  // The library's handle, which it counts 1, 2, 3, ... in the order of opening.
+  unsigned number() const override { return handle_; }
 
-  RfcHandle RfcOpen(const ConnectionOptions* options) override {
-    if (options == nullptr) return f_.open(nullptr);
-    classic::ServerOptions server{};
-    classic::GatewayOptions gateway{};
-    classic::Options record{};
-    record.destination = mutable_text(options->destination);
-    record.mode = options->mode;
-    record.client = mutable_text(options->client);
-    record.user = mutable_text(options->user);
-    record.password = mutable_text(options->password);
-    record.language = mutable_text(options->language);
-    record.trace = options->trace;
-    if (options->details != nullptr && options->mode == kRfcModeGateway) {
-      const auto* details = static_cast<const GatewayOptions*>(options->details);
-      gateway = {mutable_text(details->gateway_host), mutable_text(details->gateway_service)};
-      record.details = &gateway;
-    } else if (options->details != nullptr) {
-      const auto* details = static_cast<const ServerOptions*>(options->details);
-      server = {mutable_text(details->host_name), details->system_number,
-                mutable_text(details->gateway_host), mutable_text(details->gateway_service)};
-      record.details = &server;
-    }
-    return f_.open(&record);
-  }
-
-  RfcHandle RfcOpenEx(const char* connect_string, RfcErrorInfo* error) override {
-    std::string text = connect_string != nullptr ? connect_string : "";
-    classic::ErrorInfoEx record{};
-    const RfcHandle handle = f_.open_ex(text.data(), &record);
-    if (handle == 0 && error != nullptr) {
-      *error = RfcErrorInfo{};
-      copy_field(error->key, record.key);
-      copy_field(error->message, record.message);
-    }
-    return handle;
-  }
-
-  int RfcInstallStructure(const char* name, const RfcStructureElement* elements,
-                          unsigned element_count, RfcTypeHandle* type_handle) override {
-    std::vector<classic::TypeElement> records;
-    records.reserve(element_count);
-    for (unsigned i = 0; i < element_count; ++i) {
-      const RfcStructureElement& e = elements[i];
-      records.push_back({e.name, e.type, e.length, e.decimals, 0});
-    }
-    return f_.install_structure(name, records.data(), element_count, type_handle);
-  }
-
-  int RfcCall(RfcHandle handle, const char* function, const RfcParameter* exporting,
-              const RfcTable* tables) override {
-    std::vector<classic::Parameter> parameters = parameter_list(exporting);
-    std::vector<classic::TableEntry> entries = table_list(tables);
-    return f_.call(handle, function, parameters.data(), entries.data());
-  }
-
-  int RfcReceive(RfcHandle handle, const RfcParameter* importing, const RfcTable* tables,
-                 char** exception) override {
-    std::vector<classic::Parameter> parameters = parameter_list(importing);
-    std::vector<classic::TableEntry> entries = table_list(tables);
-    return f_.receive(handle, parameters.data(), entries.data(), exception);
-  }
-
-  void RfcLastError(RfcErrorInfo* error) override {
-    if (error == nullptr) return;
-    classic::ErrorInfo record{};
-    f_.last_error(&record);
-    copy_field(error->key, record.key);
-    copy_field(error->status, record.status);
-    copy_field(error->message, record.message);
-    copy_field(error->internal_status, record.intstat);
-  }
-
-  void RfcClose(RfcHandle handle) override { f_.close(handle); }
-
-  ItHandle ItCreate(const char* name, unsigned row_length, unsigned occurs,
-                    unsigned memory) override {
-    std::string text = name != nullptr ? name : "";
-    classic::Table table = f_.it_create(text.data(), row_length, occurs, memory);
-    if (table != nullptr) row_lengths_.emplace_back(table, row_length);
-    return static_cast<ItHandle>(table);
-  }
-
-  unsigned ItFill(ItHandle table) override { return f_.it_fill(table); }
-
-  void* ItGetLine(ItHandle table, unsigned row_number) override {
-    return f_.it_get_line(table, row_number);
-  }
-
-  int ItDelete(ItHandle table) override {
-    const int code = f_.it_delete(table);
-    std::erase_if(row_lengths_, [table](const auto& entry) { return entry.first == table; });
-    return code;
+  CallOutcome call(FunctionCall& call, CallProgress& progress) override {
+    return call_classic_function(state_->functions, handle_, &state_->calls, &call, &progress);
   }
 
  private:
-  // The list the library reads, ended by an entry without a name.
-  static std::vector<classic::Parameter> parameter_list(const RfcParameter* list) {
-    std::vector<classic::Parameter> records;
-    for (const RfcParameter* p = list; p != nullptr && p->name != nullptr; ++p) {
-      records.push_back({p->name, p->name_length, p->type, p->value_length, p->value});
-    }
-    records.push_back({});
-    return records;
-  }
-
-  // The table entries with their row length, passed by reference.
-  std::vector<classic::TableEntry> table_list(const RfcTable* list) const {
-    std::vector<classic::TableEntry> records;
-    for (const RfcTable* t = list; t != nullptr && t->name != nullptr; ++t) {
-      records.push_back(
-          {t->name, t->name_length, t->row_type, row_length_of(t->table), t->table, 0, 0});
-    }
-    records.push_back({});
-    return records;
-  }
-
-  unsigned row_length_of(ItHandle table) const {
-    for (const auto& [known, length] : row_lengths_) {
-      if (known == table) return length;
-    }
-    return 0;
-  }
-
-  SharedLibrary library_;
-  classic::Functions f_;
-  std::vector<std::pair<classic::Table, unsigned>> row_lengths_;
+  std::shared_ptr<ClassicState> state_;
+  classic::Handle handle_;
 };
+
+// A text that holds a password, joined from its parts into one buffer that
+// is overwritten before its memory is given back.
+class SecretText {
+ public:
+  explicit SecretText(std::initializer_list<std::string_view> parts) {
+    std::size_t length = 0;
+    for (const std::string_view part : parts) length += part.size();
+    text_.reserve(length);  // no reallocation leaves a copy behind
+    for (const std::string_view part : parts) text_ += part;
+  }
+  ~SecretText() {
+    volatile char* bytes = text_.data();
+    for (std::size_t i = 0; i < text_.size(); ++i) bytes[i] = '\0';
+  }
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+
+  char* data() { return text_.data(); }
+
+ private:
+  std::string text_;
+};
+
+char* text_or_null(const std::optional<std::string>& text) {
+  return text.has_value() ? classic::library_text(*text) : nullptr;
+}
+
+// RfcOpen with the option record of the route: an application server's
+// details (mode 0) or a gateway's (mode 1).
+classic::Handle open_with_options(const classic::Functions& f, const OpenRequest& request) {
+  classic::ServerOptions server{text_or_null(request.host_name), request.system_number,
+                                text_or_null(request.gateway_host),
+                                text_or_null(request.gateway_service)};
+  classic::GatewayOptions gateway{text_or_null(request.gateway_host),
+                                  text_or_null(request.gateway_service)};
+  const bool through_gateway = request.route == OpenRoute::kGateway;
+  classic::Options options{};
+  options.destination = classic::library_text(request.destination);
+  options.mode = through_gateway ? classic::kModeGateway : classic::kModeServer;
+  options.details = through_gateway ? static_cast<void*>(&gateway) : static_cast<void*>(&server);
+  options.client = classic::library_text(request.client);
+  options.user = classic::library_text(request.user);
+  options.password = classic::library_text(request.password);
+  options.language = classic::library_text(request.language);
+  options.trace = 0;
+  return f.open(&options);
+}
+
+// RfcOpenEx with the connect string of the destination, which the library
+// looks up in SapRfc.ini. On failure `reason` gets the message of the
+// library's error record, when it has one.
+classic::Handle open_destination(const classic::Functions& f, const OpenRequest& request,
+                                 std::string* reason) {
+  SecretText connect({"CLIENT=", request.client, " USER=", request.user, " PASSWD=",
+                      request.password, " LANG=", request.language, " DEST=", request.destination});
+  classic::ErrorInfoEx error{};
+  const classic::Handle handle = f.open_ex(connect.data(), &error);
+  if (handle == 0) *reason = classic::record_text(error.message);
+  return handle;
+}
+
+class ClassicLibrary final : public RfcLibrary {
+ public:
+  explicit ClassicLibrary(std::shared_ptr<ClassicState> state) : state_(std::move(state)) {}
+
+  void set_abort_handler(AbortHandler handler) override {
+    abort_target = AbortTarget{handler, state_.get()};
+    classic::Environment environment{handler != nullptr ? abort_trampoline : nullptr, nullptr};
+    state_->functions.environment(&environment);
+  }
+
+  OpenOutcome open(const OpenRequest& request) override {
+    const classic::Functions& f = state_->functions;
+    OpenOutcome outcome;
+    const classic::Handle handle = request.route == OpenRoute::kDestination
+                                       ? open_destination(f, request, &outcome.reason)
+                                       : open_with_options(f, request);
+    if (handle == 0) {
+      if (outcome.reason.empty()) outcome.reason = classic_last_error(f).message;
+      return outcome;
+    }
+    auto connection = std::make_unique<ClassicConnection>(state_, handle);
+    state_->open.push_back(connection.get());
+    outcome.connection = std::move(connection);
+    return outcome;
+  }
+
+  // Handle 0 closes every connection the library has open.
+  void close_all() override {
+    state_->open.clear();
+    state_->functions.close(0);
+  }
+
+ private:
+  std::shared_ptr<ClassicState> state_;
+};
+
+// Looks up every function of kFunctionNames; Functions holds one pointer
+// per name, in the order of the names. False when one is missing.
+bool resolve_functions(const SharedLibrary& library, classic::Functions* functions,
+                       std::string* missing) {
+  char* slots = reinterpret_cast<char*>(functions);
+  for (const char* name : classic::kFunctionNames) {
+    void* address = library.function(name);
+    if (address == nullptr) {
+      *missing = name;
+      return false;
+    }
+    std::memcpy(slots, &address, sizeof address);
+    slots += sizeof address;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -183,19 +210,16 @@ const char* classic_library_file() {
 }
 
 std::unique_ptr<RfcLibrary> bind_classic_library(SharedLibrary library, std::string* missing) {
-  // Functions holds one pointer per name, in the order of the names.
-  classic::Functions functions{};
-  char* slots = reinterpret_cast<char*>(&functions);
-  for (const char* name : classic::kFunctionNames) {
-    void* address = library.function(name);
-    if (address == nullptr) {
-      *missing = name;
-      return nullptr;
-    }
-    std::memcpy(slots, &address, sizeof address);
-    slots += sizeof address;
-  }
-  return std::make_unique<ClassicLibrary>(std::move(library), functions);
+  auto state = std::make_shared<ClassicState>();
+  if (!resolve_functions(library, &state->functions, missing)) return nullptr;
+  state->library = std::move(library);
+  return std::make_unique<ClassicLibrary>(std::move(state));
+}
+
+std::unique_ptr<RfcLibrary> bind_classic_functions(const classic::Functions& functions) {
+  auto state = std::make_shared<ClassicState>();
+  state->functions = functions;
+  return std::make_unique<ClassicLibrary>(std::move(state));
 }
 
 }  // namespace velotrix

@@ -1,5 +1,6 @@
-// The binding to SAP's classic RFC library (librfc32.dll, librfccm.so),
-// whose calls the sensor's operations mirror almost one to one.
+// The binding to SAP's classic RFC library (librfc32.dll, librfccm.so): the
+// seam's opens, calls and abort handler mapped onto the library's option
+// records, internal tables and error callback.
 #ifndef VELOTRIX_BINDING_CLASSIC_BINDING_H_
 #define VELOTRIX_BINDING_CLASSIC_BINDING_H_
 
@@ -7,9 +8,13 @@
 #include <string>
 
 #include "platform/shared_library.h"
-#include "rfc/rfc_library.h"
+#include "seam/rfc_library.h"
 
 namespace velotrix {
+
+namespace classic {
+struct Functions;
+}  // namespace classic
 
 // The library's file name on this platform.
 const char* classic_library_file();
@@ -17,6 +22,9 @@ const char* classic_library_file();
 // Binds a loaded classic library. Null when it lacks a function the binding
 // calls; `missing` then names it.
 std::unique_ptr<RfcLibrary> bind_classic_library(SharedLibrary library, std::string* missing);
+
+// The binding over functions given by hand, with no library loaded: for tests.
+std::unique_ptr<RfcLibrary> bind_classic_functions(const classic::Functions& functions);
 
 }  // namespace velotrix
 
