@@ -47,7 +47,7 @@ OpenRequest destination_request(const SystemProfile& profile) {
   request.client = profile.client;
   request.user = profile.user;
   request.password = profile.password;
-  request.language = kDestinationLanguage;
+  request.language = std::string(kDestinationLanguage);
   return request;
 }
 
