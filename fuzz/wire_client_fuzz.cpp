@@ -4,15 +4,10 @@
 // (one encoding per frame), and the rows of an answer go into an internal
 // table within its bounds.
 #include "fuzz/fuzz_support.h"
-#include "rfc/rfc_library.h"
-#include "sim/rfclib/standin.h"
 #include "sim/rfclib/tables.h"
 #include "sim/wire/wire.h"
 
-using namespace velotrix;
-
-// The stand-ins' core, in-process.
-using namespace standin;
+namespace standin {
 
 namespace {
 
@@ -29,21 +24,23 @@ void fill_table(std::string_view payload) {
   wire::CallAnswer answer;
   if (!wire::decode(payload, answer)) return;
   for (const wire::TableRows& rows : answer.tables) {
-    ItHandle table = ItCreate("WPLIST", 173, 0, 0);
+    Table* table = it_create("WPLIST", 173);
     if (table == nullptr) rule_broken("ItCreate failed");
     const bool taken = table_append_rows(table, rows.rows, rows.row_length, rows.row_count);
-    const unsigned count = ItFill(table);
+    const unsigned count = table_row_count(table);
     if (taken && count != rows.row_count) rule_broken("rows taken but not all counted");
     if (!taken && count != 0) rule_broken("rows refused but the table changed");
     for (unsigned line = 1; line <= count; ++line) {
-      if (ItGetLine(table, line) == nullptr) rule_broken("a counted row that is not there");
+      if (it_get_line(table, line) == nullptr) rule_broken("a counted row that is not there");
     }
-    if (ItGetLine(table, count + 1) != nullptr) rule_broken("a row beyond the count");
-    ItDelete(table);
+    if (it_get_line(table, count + 1) != nullptr) rule_broken("a row beyond the count");
+    it_delete(table);
   }
 }
 
 }  // namespace
+
+}  // namespace standin
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   standin::set_library_faults({});
@@ -57,20 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = stream.substr(0, view.size);
     switch (view.type) {
       case wire::FrameType::hello:
-        check_round_trip<wire::Hello>(view.payload, bytes);
+        standin::check_round_trip<wire::Hello>(view.payload, bytes);
         break;
       case wire::FrameType::open_reply:
-        check_round_trip<wire::OpenReply>(view.payload, bytes);
+        standin::check_round_trip<wire::OpenReply>(view.payload, bytes);
         break;
       case wire::FrameType::accept:
-        check_round_trip<wire::CallAccept>(view.payload, bytes);
+        standin::check_round_trip<wire::CallAccept>(view.payload, bytes);
         break;
       case wire::FrameType::answer:
-        check_round_trip<wire::CallAnswer>(view.payload, bytes);
-        fill_table(view.payload);
+        standin::check_round_trip<wire::CallAnswer>(view.payload, bytes);
+        standin::fill_table(view.payload);
         break;
       case wire::FrameType::description:
-        check_round_trip<wire::FunctionDescription>(view.payload, bytes);
+        standin::check_round_trip<wire::FunctionDescription>(view.payload, bytes);
         break;
       case wire::FrameType::close:
         (void)wire::decode_close(view.payload);

@@ -8,6 +8,8 @@
 #include "sim/sapsim/modules.h"
 #include "sim/wire/wire.h"
 
+namespace sapsim {
+
 namespace {
 
 template <typename Frame>
@@ -38,12 +40,10 @@ SystemScenario make_system() {
   return system;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// Each frame of the stream as sapsim reads it.
+int read_frames(std::string_view stream) {
   static const SystemScenario system = make_system();
   XmiState state;
-  std::string_view stream = as_text(data, size);
   for (;;) {
     wire::FrameView view;
     if (wire::peek_frame(stream, view) != wire::FrameStatus::complete) return 0;
@@ -99,4 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     stream.remove_prefix(view.size);
   }
+}
+
+}  // namespace
+
+}  // namespace sapsim
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return sapsim::read_frames(as_text(data, size));
 }
