@@ -153,37 +153,43 @@ class ContainerSteps {
   // Describes the function and creates its container into `function`.
   bool create(NwConnectionHandle connection, const std::string& name, FunctionContainer* function);
   bool set(NwDataHandle container, const CallValue& value);
+  // Written only once the value arrived whole.
   bool get(NwDataHandle container, CallValue* value);
-  // Every row of the table, each its fields one after the other at their lengths.
+  // Every row of the table, each its fields one after the other at their
+  // lengths; the table's rows are replaced only once all arrived.
   bool read_rows(NwDataHandle function, CallTable* table);
 
  private:
-  // True for OK; otherwise the failure of `code`.
-  bool checked(NwReturnCode code, const NwErrorInfo& error);
+  // True for OK; otherwise the failure of `code` with the record.
+  bool checked(NwReturnCode code);
   // True for an answer that is not null; otherwise the failure.
-  bool answered(const void* answer, const NwErrorInfo& error);
+  bool answered(const void* answer);
   bool unsupported(ValueType type);
-  // One field of a row, appended to `row` at the field's length.
-  bool append_field(NwDataHandle row, const std::u16string& name, const RowField& field,
-                    std::string* row_bytes);
-  bool get_chars(NwDataHandle container, const std::u16string& name, std::size_t width,
-                 std::string* text);
-  bool get_bytes(NwDataHandle container, const std::u16string& name, std::size_t length,
-                 std::string* bytes);
+  // A value of `type` at `length` appended to `out`; nothing appended on failure.
+  bool append_value(NwDataHandle container, const std::u16string& name, ValueType type,
+                    std::size_t length, std::string* out);
+  bool append_chars(NwDataHandle container, const std::u16string& name, std::size_t width,
+                    std::string* out);
+  bool append_bytes(NwDataHandle container, const std::u16string& name, std::size_t length,
+                    std::string* out);
+  bool append_integer(NwDataHandle container, const std::u16string& name, std::size_t length,
+                      std::string* out);
 
   const NetWeaverFunctions& f_;
+  NwErrorInfo error_{};   // the record each function fills, one for the whole call
+  std::u16string units_;  // the buffer character values are read into
   NwFailure failure_;
 };
 
-bool ContainerSteps::checked(NwReturnCode code, const NwErrorInfo& error) {
+bool ContainerSteps::checked(NwReturnCode code) {
   if (code == NwReturnCode::kOk) return true;
-  failure_ = library_failure(code, error);
+  failure_ = library_failure(code, error_);
   return false;
 }
 
-bool ContainerSteps::answered(const void* answer, const NwErrorInfo& error) {
+bool ContainerSteps::answered(const void* answer) {
   if (answer != nullptr) return true;
-  failure_ = null_answer_failure(error);
+  failure_ = null_answer_failure(error_);
   return false;
 }
 
@@ -194,104 +200,91 @@ bool ContainerSteps::unsupported(ValueType type) {
 
 bool ContainerSteps::create(NwConnectionHandle connection, const std::string& name,
                             FunctionContainer* function) {
-  NwErrorInfo error{};
   const NwFunctionDescriptionHandle description =
-      f_.get_function_desc(connection, utf16(name).c_str(), &error);
-  if (!answered(description, error)) return false;
-  function->take(f_.create_function(description, &error));
-  return answered(function->handle(), error);
+      f_.get_function_desc(connection, utf16(name).c_str(), &error_);
+  if (!answered(description)) return false;
+  function->take(f_.create_function(description, &error_));
+  return answered(function->handle());
 }
 
 bool ContainerSteps::set(NwDataHandle container, const CallValue& value) {
   const std::u16string name = utf16(value.name);
-  NwErrorInfo error{};
   switch (value.type) {
     case ValueType::kChar: {
       const std::u16string text = utf16(value.text);
       return checked(f_.set_chars(container, name.c_str(), text.data(),
-                                  static_cast<unsigned>(text.size()), &error),
-                     error);
+                                  static_cast<unsigned>(text.size()), &error_));
     }
     case ValueType::kBytes:
       return checked(f_.set_bytes(container, name.c_str(),
                                   reinterpret_cast<const unsigned char*>(value.text.data()),
-                                  static_cast<unsigned>(value.text.size()), &error),
-                     error);
+                                  static_cast<unsigned>(value.text.size()), &error_));
     case ValueType::kInteger:
-      return checked(f_.set_int(container, name.c_str(), value.integer, &error), error);
+      return checked(f_.set_int(container, name.c_str(), value.integer, &error_));
   }
   return unsupported(value.type);
 }
 
-bool ContainerSteps::get_chars(NwDataHandle container, const std::u16string& name,
-                               std::size_t width, std::string* text) {
-  // The library blank-fills the whole buffer and adds no NUL.
-  std::u16string units(width, u' ');
-  NwErrorInfo error{};
-  if (!checked(
-          f_.get_chars(container, name.c_str(), units.data(), static_cast<unsigned>(width), &error),
-          error)) {
-    return false;
-  }
-  *text = windows_1252_from_utf16(units);
-  return true;
-}
-
-bool ContainerSteps::get_bytes(NwDataHandle container, const std::u16string& name,
-                               std::size_t length, std::string* bytes) {
-  std::string buffer(length, ' ');
-  NwErrorInfo error{};
-  if (!checked(
-          f_.get_bytes(container, name.c_str(), reinterpret_cast<unsigned char*>(buffer.data()),
-                       static_cast<unsigned>(length), &error),
-          error)) {
-    return false;
-  }
-  *bytes = std::move(buffer);
-  return true;
-}
-
 bool ContainerSteps::get(NwDataHandle container, CallValue* value) {
   const std::u16string name = utf16(value->name);
-  switch (value->type) {
-    case ValueType::kChar:
-      return get_chars(container, name, value->text.size(), &value->text);
-    case ValueType::kBytes:
-      return get_bytes(container, name, value->text.size(), &value->text);
-    case ValueType::kInteger: {
-      NwErrorInfo error{};
-      std::int32_t integer = 0;
-      if (!checked(f_.get_int(container, name.c_str(), &integer, &error), error)) return false;
-      value->integer = integer;
-      return true;
-    }
+  if (value->type == ValueType::kInteger) {
+    std::int32_t integer = 0;
+    if (!checked(f_.get_int(container, name.c_str(), &integer, &error_))) return false;
+    value->integer = integer;
+    return true;
   }
-  return unsupported(value->type);
+  std::string text;
+  if (!append_value(container, name, value->type, value->text.size(), &text)) return false;
+  value->text = std::move(text);
+  return true;
 }
 
-bool ContainerSteps::append_field(NwDataHandle row, const std::u16string& name,
-                                  const RowField& field, std::string* row_bytes) {
-  std::string bytes;
-  switch (field.type) {
+bool ContainerSteps::append_value(NwDataHandle container, const std::u16string& name,
+                                  ValueType type, std::size_t length, std::string* out) {
+  switch (type) {
     case ValueType::kChar:
-      if (!get_chars(row, name, field.length, &bytes)) return false;
-      break;
+      return append_chars(container, name, length, out);
     case ValueType::kBytes:
-      if (!get_bytes(row, name, field.length, &bytes)) return false;
-      break;
-    case ValueType::kInteger: {
-      NwErrorInfo error{};
-      std::int32_t integer = 0;
-      if (!checked(f_.get_int(row, name.c_str(), &integer, &error), error)) return false;
-      // The integer's bytes as they lie in memory, the rest of the field blank.
-      bytes.assign(field.length, ' ');
-      std::memcpy(bytes.data(), &integer, std::min(sizeof integer, field.length));
-      break;
-    }
-    default:
-      return unsupported(field.type);
+      return append_bytes(container, name, length, out);
+    case ValueType::kInteger:
+      return append_integer(container, name, length, out);
   }
-  row_bytes->append(bytes);
+  return unsupported(type);
+}
+
+bool ContainerSteps::append_chars(NwDataHandle container, const std::u16string& name,
+                                  std::size_t width, std::string* out) {
+  // The library blank-fills the whole buffer and adds no NUL.
+  units_.assign(width, u' ');
+  if (!checked(f_.get_chars(container, name.c_str(), units_.data(), static_cast<unsigned>(width),
+                            &error_))) {
+    return false;
+  }
+  for (const char16_t unit : units_) out->push_back(windows_1252_byte(unit));
+  return true;
+}
+
+bool ContainerSteps::append_bytes(NwDataHandle container, const std::u16string& name,
+                                  std::size_t length, std::string* out) {
+  const std::size_t start = out->size();
+  out->append(length, ' ');
+  if (!checked(f_.get_bytes(container, name.c_str(),
+                            reinterpret_cast<unsigned char*>(out->data() + start),
+                            static_cast<unsigned>(length), &error_))) {
+    out->resize(start);
+    return false;
+  }
+  return true;
+}
+
+bool ContainerSteps::append_integer(NwDataHandle container, const std::u16string& name,
+                                    std::size_t length, std::string* out) {
+  std::int32_t integer = 0;
+  if (!checked(f_.get_int(container, name.c_str(), &integer, &error_))) return false;
+  // The integer's bytes as they lie in memory, the rest of the field blank.
+  const std::size_t start = out->size();
+  out->append(length, ' ');
+  std::memcpy(out->data() + start, &integer, std::min(sizeof integer, length));
   return true;
 }
 
@@ -299,11 +292,10 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
   std::vector<std::u16string> names;
   names.reserve(table->fields.size());
   for (const RowField& field : table->fields) names.push_back(utf16(field.name));
-  NwErrorInfo error{};
   NwTableHandle rows = nullptr;
   unsigned count = 0;
-  if (!checked(f_.get_table(function, utf16(table->name).c_str(), &rows, &error), error) ||
-      !checked(f_.get_row_count(rows, &count, &error), error)) {
+  if (!checked(f_.get_table(function, utf16(table->name).c_str(), &rows, &error_)) ||
+      !checked(f_.get_row_count(rows, &count, &error_))) {
     return false;
   }
   // A table parameter comes back whole: its rows take the place of those
@@ -311,13 +303,14 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
   std::vector<std::string> received;
   const std::size_t row_length = table->row_length();
   for (unsigned index = 0; index < count; ++index) {
-    if (!checked(f_.move_to(rows, index, &error), error)) return false;
-    const NwDataHandle row = f_.get_current_row(rows, &error);
-    if (!answered(row, error)) return false;
+    if (!checked(f_.move_to(rows, index, &error_))) return false;
+    const NwDataHandle row = f_.get_current_row(rows, &error_);
+    if (!answered(row)) return false;
     std::string bytes;
     bytes.reserve(row_length);
-    for (std::size_t field = 0; field < names.size(); ++field) {
-      if (!append_field(row, names[field], table->fields[field], &bytes)) return false;
+    for (std::size_t at = 0; at < names.size(); ++at) {
+      const RowField& field = table->fields[at];
+      if (!append_value(row, names[at], field.type, field.length, &bytes)) return false;
     }
     received.push_back(std::move(bytes));
   }
