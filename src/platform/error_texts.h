@@ -12,38 +12,37 @@
 namespace velotrix {
 
 // The codes of the numbered errors have the error document's number as
-// their value; kGlobalProfileMissing, whose document shows "10x1", has 1021,
-// which no document shows.
+// their value; their texts are in the table of error_texts.cpp.
 enum class ErrorCode : int {
   kOk = 0,
   // A failure whose text carries no number, made by the step that failed:
   // "RFC Failure raised...", "Exception.: ...", "Sorry, invalid Path-Usage...".
   kUnnumbered = 1,
 
-  kProfileNameMissing = 1001,       // Parameter for Profile-Name is missing !
-  kProfileMissing = 1002,           // Profile {1} is missing...
-  kInvalidParameters = 1003,        // Invalid Parameter(s) at {1} found...
-  kInvalidPassword = 1004,          // Invalid Password in Profile {1} found...
-  kWrongPassword = 1005,            // Wrong Password in Profile {1} found...
-  kUsernameMissing = 1006,          // Username in Profile {1} is missing...
-  kPasswordMissing = 1007,          // Password in Profile {1} is missing...
-  kInvalidDialect = 1008,           // Invalid Output-Dialect {1} found...
-  kInvalidKeyFile = 1009,           // Invalid Key-File {1} found...
-  kLibraryNotLoaded = 1010,         // RFC-Library not loaded - {1} !
-  kOpenFailed = 1011,               // RFC-Open for {1} failed !
-  kVersionsException = 1012,        // Exception.: {1}
-  kVersionsSysException = 1013,     // Sys-Exception raised !
-  kVersionsRfcFailure = 1014,       // RFC-Failure raised !
-  kVersionsOtherFailure = 1015,     // Other Failure raised !
-  kNoAnswer = 1016,                 // No answer from {1} within {2} s !
-  kInvalidTimeout = 1017,           // Invalid Timeout {1} found...
-  kInvalidRfcLibrary = 1018,        // Invalid RFC-Library {1} found...
-  kGlobalProfileMissing = 1021,     // (10x1) ProFile {1} is missing...
-  kListingProfileMissing = 1024,    // ProFile {1} is missing...
-  kServerListingMissing = 1025,     // Global Server Listing missing...
-  kItemMissing = 1026,              // Global Item Idenification missing...
-  kInvalidSensorAllocation = 1029,  // Invalid Sensor-Allocation...
-  kGlobalSensorNotFound = 1030,     // Global Sensor {1} not found...
+  kProfileNameMissing = 1001,
+  kProfileMissing = 1002,
+  kInvalidParameters = 1003,
+  kInvalidPassword = 1004,
+  kWrongPassword = 1005,
+  kUsernameMissing = 1006,
+  kPasswordMissing = 1007,
+  kInvalidDialect = 1008,
+  kInvalidKeyFile = 1009,
+  kLibraryNotLoaded = 1010,
+  kOpenFailed = 1011,
+  kVersionsException = 1012,
+  kVersionsSysException = 1013,
+  kVersionsRfcFailure = 1014,
+  kVersionsOtherFailure = 1015,
+  kNoAnswer = 1016,
+  kInvalidTimeout = 1017,
+  kInvalidRfcLibrary = 1018,
+  kGlobalProfileMissing = 1021,  // its document shows "10x1", and none shows 1021
+  kListingProfileMissing = 1024,
+  kServerListingMissing = 1025,
+  kItemMissing = 1026,
+  kInvalidSensorAllocation = 1029,
+  kGlobalSensorNotFound = 1030,
 };
 
 // The number the error document shows: "1001" to "1030", and "10x1" for
