@@ -1,5 +1,7 @@
 #include "sim/rfclib/core_library.h"
 
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,22 +45,19 @@ std::string connect_string(const velotrix::OpenRequest& request) {
          " LANG=" + request.language + " DEST=" + request.destination;
 }
 
+// RfcOpenEx for a destination; RfcOpen with the options of the route else.
 Handle open_handle(const velotrix::OpenRequest& request) {
+  if (request.route == velotrix::OpenRoute::kDestination) {
+    return open_destination(connect_string(request).c_str());
+  }
+  const Partner partner =
+      request.route == velotrix::OpenRoute::kGateway
+          ? Partner{true, text_or_null(request.gateway_host), 0,
+                    text_or_null(request.gateway_service)}
+          : Partner{false, text_or_null(request.host_name), request.system_number, nullptr};
   const wire::OpenRequest logon{wire::OpenVia::rfc_open, request.client, request.user,
                                 request.password, request.language};
-  switch (request.route) {
-    case velotrix::OpenRoute::kDestination:
-      return open_destination(connect_string(request).c_str());
-    case velotrix::OpenRoute::kGateway:
-      return open_connection(Partner{true, text_or_null(request.gateway_host), 0,
-                                     text_or_null(request.gateway_service)},
-                             logon, "RfcOpen");
-    case velotrix::OpenRoute::kApplicationServer:
-      break;
-  }
-  return open_connection(
-      Partner{false, text_or_null(request.host_name), request.system_number, nullptr}, logon,
-      "RfcOpen");
+  return open_connection(partner, logon, "RfcOpen");
 }
 
 wire::ValueKind kind_of(ValueType type) {
@@ -104,24 +103,25 @@ CallResult result_of(int code) {
   }
 }
 
+// A call that failed has the library's record and its message as the reason.
 CallOutcome outcome_of(int code, const char* exception) {
   CallOutcome outcome;
   outcome.result = result_of(code);
-  if (code != kOk) outcome.reason = last_failure().message;
+  if (code == kOk) return outcome;
+  outcome.last_error = last_error();
+  outcome.reason = outcome.last_error.message;
   if ((code == kException || code == kSystemException) && exception != nullptr) {
     outcome.exception = exception;
   }
-  outcome.last_error = last_error();
   return outcome;
 }
 
-// A call that ended before it was sent.
-CallOutcome aborted(std::string operation) {
-  CallOutcome outcome;
-  outcome.result = CallResult::kFailure;
-  outcome.last_error = last_error();
+// The run cannot go on after `operation`: the outcome names it, with the
+// library's record (which a library fault leaves as it was). A call that
+// failed keeps its class; the caller reads aborted_in first.
+void abort_after(std::string operation, CallOutcome& outcome) {
   outcome.aborted_in = std::move(operation);
-  return outcome;
+  outcome.last_error = last_error();
 }
 
 // The call's tables, created as the sensor creates them; those still there
@@ -150,6 +150,7 @@ class CallTables {
   std::string read(std::vector<CallTable>& tables) const {
     for (std::size_t i = 0; i < tables.size(); ++i) {
       const std::size_t width = tables[i].row_length();
+      tables[i].rows.clear();
       for (unsigned row = 1; row <= table_row_count(tables_[i]); ++row) {
         const void* line = it_get_line(tables_[i], row);
         if (line == nullptr) return "ItGetLine " + tables[i].name;
@@ -190,9 +191,13 @@ class CoreConnection : public velotrix::RfcConnection {
 
   CallOutcome call(FunctionCall& call, velotrix::CallProgress& progress) override {
     CallTables tables;
+    CallOutcome outcome;
     std::string failed = tables.create(call.tables);
     if (failed.empty()) failed = install_structures(call.tables);
-    if (!failed.empty()) return aborted(failed);
+    if (!failed.empty()) {
+      abort_after(failed, outcome);
+      return outcome;
+    }
     const std::vector<Parameter> exporting = parameters_of(call.exporting);
     const std::vector<Parameter> importing = parameters_of(call.importing);
     int code = send_call(handle_, call.function.c_str(), exporting, tables.entries());
@@ -202,9 +207,10 @@ class CoreConnection : public velotrix::RfcConnection {
       code = receive_answer(handle_, importing, tables.entries(), &exception);
       progress.received();
     }
-    CallOutcome outcome = outcome_of(code, exception);
-    if (code == kOk) outcome.aborted_in = tables.read(call.tables);
-    if (outcome.aborted_in.empty()) outcome.aborted_in = tables.remove(call.tables);
+    outcome = outcome_of(code, exception);
+    if (code == kOk) failed = tables.read(call.tables);
+    if (failed.empty()) failed = tables.remove(call.tables);
+    if (!failed.empty()) abort_after(failed, outcome);
     return outcome;
   }
 

@@ -671,8 +671,10 @@ TEST_F(Rfclib, EveryFunctionsDirectiveAtCallAndAtReceive) {
         EXPECT_EQ(e.message, c.message);
         EXPECT_EQ(r.outcome.reason, c.message);
       } else {
-        EXPECT_EQ(e.message, "Z_BEFORE: exception CALL_FUNCTION_NOT_FOUND");
+        EXPECT_EQ(e.key, "");
         EXPECT_EQ(r.outcome.reason, "");
+        // The core's record is still the one before.
+        EXPECT_EQ(last_failure().message, "Z_BEFORE: exception CALL_FUNCTION_NOT_FOUND");
       }
       const std::string operation = at_call ? "RfcCall" : "RfcReceive";
       EXPECT_EQ(trace(), c.trace_body == nullptr
@@ -958,10 +960,11 @@ TEST_F(Rfclib, AFaultEndsTheCallWithTheOperationItHit) {
     Steps told;
   };
   const Case cases[] = {
-      {0, false, versions_get("*"), "ItCreate VERSIONS", CallResult::kFailure, {}},
-      {1, false, wp_list_read("MONITOR"), "ItCreate WP_LIST_NAMES", CallResult::kFailure, {}},
-      {2, false, versions_get("*"), "RfcInstallStructure", CallResult::kFailure, {}},
-      {3, false, wp_list_read("MONITOR"), "RfcInstallStructure", CallResult::kFailure, {}},
+      // Ended before it was sent: no class of a failed call.
+      {0, false, versions_get("*"), "ItCreate VERSIONS", CallResult::kOk, {}},
+      {1, false, wp_list_read("MONITOR"), "ItCreate WP_LIST_NAMES", CallResult::kOk, {}},
+      {2, false, versions_get("*"), "RfcInstallStructure", CallResult::kOk, {}},
+      {3, false, wp_list_read("MONITOR"), "RfcInstallStructure", CallResult::kOk, {}},
       {4, false, versions_get("*"), "ItGetLine VERSIONS", CallResult::kOk, kBothSteps},
       {5, false, versions_get("*"), "ItDelete VERSIONS", CallResult::kOk, kBothSteps},
       {6, true, wp_list_read("MONITOR"), "ItDelete SRV_LIST_NUMBERS", CallResult::kOk, kBothSteps},
@@ -987,9 +990,11 @@ TEST_F(Rfclib, AFaultEndsTheCallWithTheOperationItHit) {
     EXPECT_EQ(r.outcome.ok(), *c.aborted_in == '\0' && c.result == CallResult::kOk);
     EXPECT_EQ(r.outcome.result, c.result);
     EXPECT_EQ(r.told, c.told);
-    EXPECT_EQ(r.outcome.last_error.message, c.result == CallResult::kException
-                                                ? "SXMI_XMB_WP_LIST_READ: exception NOT_LOGGED_ON"
-                                                : "Z_BEFORE: exception CALL_FUNCTION_NOT_FOUND");
+    // The record as the fault left it, or as the failed call made it.
+    const char* record = c.result == CallResult::kException
+                             ? "SXMI_XMB_WP_LIST_READ: exception NOT_LOGGED_ON"
+                             : "Z_BEFORE: exception CALL_FUNCTION_NOT_FOUND";
+    EXPECT_EQ(r.outcome.last_error.message, *c.aborted_in == '\0' ? "" : record);
     if (c.result != CallResult::kException) {
       EXPECT_EQ(raw_trace(), trace_before);
     }
