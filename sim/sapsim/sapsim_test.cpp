@@ -33,7 +33,6 @@ using standin::stop_sapsim;
 using standin::versions_get;
 using standin::wait_sapsim;
 using standin::write_text;
-using velotrix::CallResult;
 
 long long ms_since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
