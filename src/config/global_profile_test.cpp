@@ -13,11 +13,14 @@ TEST(ReadGlobalProfile, ProfileThatNoLongerOpens) {
   const std::string gone = testing::TempDir() + "no-such-dir/profile";
   struct Case {
     std::string_view name;
+    ErrorCode code;
     const char* message;
   };
   const Case cases[] = {
-      {kGlobalProfile, "Error 10x1: ProFile SAP Cartulan.Gbl is missing..."},
-      {kListingProfile, "Error 1024: ProFile Cartulan.Prf is missing..."},
+      {kGlobalProfile, ErrorCode::kGlobalProfileMissing,
+       "Error 10x1: ProFile SAP Cartulan.Gbl is missing..."},
+      {kListingProfile, ErrorCode::kListingProfileMissing,
+       "Error 1024: ProFile Cartulan.Prf is missing..."},
   };
   for (const Case& c : cases) {
     SensorLocation location;
@@ -26,6 +29,7 @@ TEST(ReadGlobalProfile, ProfileThatNoLongerOpens) {
     ServerGroup group;
     const Status read =
         read_global_profile(location, parse_parameters("PROD ITEM=Used:Dialog"), "PROD", &group);
+    EXPECT_EQ(read.code(), c.code);
     EXPECT_EQ(read.message(), c.message);
   }
 }

@@ -109,22 +109,25 @@ TEST(ReadSystemProfile, TheFirstFaultIsReported) {
   struct Case {
     std::string content;
     ProfileRun run;
+    ErrorCode code;
     const char* message;
   };
   const Case cases[] = {
       {"User.......: x\nPassword...: " + wrong + "\nPassword...: ab\n", ProfileRun::kSingleSystem,
-       "Error 1005: Wrong Password in Profile listed.P00 found..."},
-      {"Password...: ab\n" + profile, ProfileRun::kSingleSystem,
+       ErrorCode::kWrongPassword, "Error 1005: Wrong Password in Profile listed.P00 found..."},
+      {"Password...: ab\n" + profile, ProfileRun::kSingleSystem, ErrorCode::kInvalidPassword,
        "Error 1004: Invalid Password in Profile listed.P00 found..."},
-      {"Client.....: 100\n", ProfileRun::kSingleSystem,
+      {"Client.....: 100\n", ProfileRun::kSingleSystem, ErrorCode::kUsernameMissing,
        "Error 1006: Username in Profile listed.P00 is missing..."},
-      {"User.......: x\n", ProfileRun::kMultiSystem,
+      {"User.......: x\n", ProfileRun::kMultiSystem, ErrorCode::kPasswordMissing,
        "Error 1007: Password in Profile listed.P00 is missing..."},
-      {profile + "\nExtproduct.: \n", ProfileRun::kSingleSystem,
+      {profile + "\nExtproduct.: \n", ProfileRun::kSingleSystem, ErrorCode::kInvalidParameters,
        "Error 1003: Invalid Parameter(s) at listed.P00 found..."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(read_profile(c.content, c.run).fault.message(), c.message) << c.content;
+    const Status fault = read_profile(c.content, c.run).fault;
+    EXPECT_EQ(fault.code(), c.code) << c.content;
+    EXPECT_EQ(fault.message(), c.message) << c.content;
   }
 }
 
