@@ -92,7 +92,20 @@ const char* code_name(nw::Rc code) {
   }
 }
 
+// Success sets the code and leaves empty texts: the record of a call that
+// went through is cleared, not rewritten whole, since every field access
+// passes one.
+nw::Rc succeed(nw::ErrorInfo* error) {
+  if (error == nullptr) return nw::kOk;
+  error->code = nw::kOk;
+  error->group = nw::kGroupOk;
+  error->key[0] = u'\0';
+  error->message[0] = u'\0';
+  return nw::kOk;
+}
+
 nw::Rc report(nw::ErrorInfo* error, const NwFailure& f) {
+  if (f.code == nw::kOk) return succeed(error);
   if (error == nullptr) return f.code;
   std::memset(error, 0, sizeof *error);
   error->code = f.code;
@@ -100,10 +113,6 @@ nw::Rc report(nw::ErrorInfo* error, const NwFailure& f) {
   put_text(error->key, f.key.empty() && f.code != nw::kOk ? code_name(f.code) : f.key);
   put_text(error->message, f.message);
   return f.code;
-}
-
-nw::Rc succeed(nw::ErrorInfo* error) {
-  return report(error, nw_ok());
 }
 
 NwFailure failure(nw::Rc code, std::string message) {

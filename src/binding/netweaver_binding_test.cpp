@@ -727,10 +727,13 @@ TEST_F(NetWeaverBinding, RowsAreReadFieldByFieldIntoTheRowLayout) {
   std::unique_ptr<RfcConnection> connection = open_server();
   FunctionCall call = function_call("READ");
   call.tables.push_back(wide_table());
-  // The fields of another table in another order, and fewer of them.
+  // The fields of another table in another order, and fewer of them; one
+  // the caller does not read, which the library lacks, stays blank.
   CallTable narrow;
   narrow.name = "NARROW";
-  narrow.fields = {{"NOTE", ValueType::kChar, 3}, {"NAME", ValueType::kChar, 2}};
+  narrow.fields = {{"NOTE", ValueType::kChar, 3},
+                   {"ABSENT", ValueType::kChar, 4, false},
+                   {"NAME", ValueType::kChar, 2}};
   call.tables.push_back(narrow);
   state_.answer = [](FakeContainer& function) {
     for (const char16_t* table_name : {u"WIDE", u"NARROW"}) {
@@ -748,7 +751,7 @@ TEST_F(NetWeaverBinding, RowsAreReadFieldByFieldIntoTheRowLayout) {
       row_bytes("tool", std::string("\xff\x00", 2), -1, "123456"),
   };
   EXPECT_EQ(call.tables[0].rows, wide);
-  EXPECT_EQ(call.tables[1].rows, (std::vector<std::string>{"n\xe4 ab", "123to"}));
+  EXPECT_EQ(call.tables[1].rows, (std::vector<std::string>{"n\xe4     ab", "123    to"}));
 }
 
 // Tables go out empty; the rows of the answer take the place of those a

@@ -310,6 +310,11 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
     bytes.reserve(row_length);
     for (std::size_t at = 0; at < names.size(); ++at) {
       const RowField& field = table->fields[at];
+      // A field the caller does not read costs no call: it stays blank.
+      if (!field.used) {
+        bytes.append(field.length, ' ');
+        continue;
+      }
       if (!append_value(row, names[at], field.type, field.length, &bytes)) return false;
     }
     received.push_back(std::move(bytes));

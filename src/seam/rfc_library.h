@@ -59,11 +59,14 @@ enum class ValueType {
   kInteger,  // a four-byte integer
 };
 
-// One field of a table's rows.
+// One field of a table's rows. The caller reads only the fields it marks
+// `used`; a library that hands over rows field by field may leave the
+// others blank.
 struct RowField {
   std::string name;
   ValueType type = ValueType::kChar;
   std::size_t length = 0;  // in characters or bytes
+  bool used = true;
 };
 
 // An exporting value (sent) or an importing value (received). A character

@@ -14,7 +14,9 @@ static_assert(wp_list_field("").offset == 173, "a WPLISTNMS row is 173 character
 CallTable wp_list_names() {
   CallTable table = call_table("WP_LIST_NAMES", "WPLISTNMS", {});
   for (const WpListField& field : kWplistnms) {
-    table.fields.push_back({std::string(field.name), ValueType::kChar, field.length});
+    const bool tallied =
+        field.name == "WP_TYP" || field.name == "WP_MANDT" || field.name == "WP_BNAME";
+    table.fields.push_back({std::string(field.name), ValueType::kChar, field.length, tallied});
   }
   return table;
 }
@@ -30,8 +32,8 @@ FunctionCall sxmi_xmb_wp_list_read(std::string_view user_name) {
   };
   call.importing.push_back(integer_value("NUMBER_OF_ENTRIES"));
   call.tables.push_back(call_table("SRV_LIST_NUMBERS", "SRVLISTNUM",
-                                   {{"HOSTADR", ValueType::kBytes, kHostAddressLength},
-                                    {"SERVNO", ValueType::kBytes, kServerNumberLength}}));
+                                   {{"HOSTADR", ValueType::kBytes, kHostAddressLength, false},
+                                    {"SERVNO", ValueType::kBytes, kServerNumberLength, false}}));
   call.tables.push_back(wp_list_names());
   return call;
 }
