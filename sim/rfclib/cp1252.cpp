@@ -31,6 +31,10 @@ bool byte_of(char16_t unit, char& byte) {
 
 }  // namespace
 
+char16_t utf16_unit_of_cp1252(char byte) {
+  return unit_of(static_cast<unsigned char>(byte));
+}
+
 std::u16string utf16_of_cp1252(std::string_view bytes) {
   std::u16string text;
   text.reserve(bytes.size());

@@ -12,6 +12,9 @@ namespace standin {
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 controls of their value.
 std::u16string utf16_of_cp1252(std::string_view bytes);
 
+// The code unit of one byte, by the same rule.
+char16_t utf16_unit_of_cp1252(char byte);
+
 // False when a code unit has no Windows-1252 byte (`bytes` is then
 // incomplete).
 bool cp1252_of_utf16(std::u16string_view text, std::string& bytes);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <unordered_set>
 
 #include "sim/rfclib/cp1252.h"
 
@@ -10,8 +10,8 @@ namespace standin {
 
 namespace {
 
-std::set<const nw::Data*>& live() {
-  static std::set<const nw::Data*> set;
+std::unordered_set<const nw::Data*>& live() {
+  static std::unordered_set<const nw::Data*> set;
   return set;
 }
 
@@ -60,26 +60,27 @@ void unregister_tree(const nw::Data* data) {
   for (const auto& r : data->rows) unregister_tree(r.get());
 }
 
-NwRecord row_record(const wire::TableDescription& table) {
-  std::vector<NwField> fields;
+NwLayout row_layout(const wire::TableDescription& table) {
+  auto fields = std::make_shared<std::vector<NwField>>();
+  fields->reserve(table.fields.size());
   for (const wire::FieldDescription& f : table.fields) {
-    fields.push_back({f.name, f.kind, f.length, f.offset});
+    fields->push_back({f.name, f.kind, f.length, f.offset});
   }
-  return make_record(std::move(fields), table.row_length);
+  return fields;
 }
 
 }  // namespace
 
 const NwField* NwRecord::find(std::string_view name) const {
-  for (const NwField& f : fields) {
+  for (const NwField& f : *fields) {
     if (f.name == name) return &f;
   }
   return nullptr;
 }
 
-NwRecord make_record(std::vector<NwField> fields, std::uint32_t size) {
+NwRecord make_record(NwLayout fields, std::uint32_t size) {
   NwRecord r{std::move(fields), std::string(size, '\0')};
-  for (const NwField& f : r.fields) {
+  for (const NwField& f : *r.fields) {
     std::fill_n(r.bytes.begin() + f.offset, f.length, initial_byte(f.kind));
   }
   return r;
@@ -113,13 +114,13 @@ NwFailure get_chars(const NwRecord& record, std::string_view name, char16_t* buf
   const NwField* f = field_of(record, name, wire::ValueKind::chars, result);
   if (f == nullptr) return result;
   const std::string_view value(record.bytes.data() + f->offset, f->length);
-  const std::u16string text = utf16_of_cp1252(value);
   if (trailing_blanks_removed(value).size() > length) {
     return failure(nw::kBufferTooSmall, "buffer too small for field " + text_of(name));
   }
   if (length > 0 && buffer == nullptr) return failure(nw::kInvalidParameter, "no buffer given");
-  const std::size_t n = std::min<std::size_t>(text.size(), length);
-  std::copy_n(text.begin(), n, buffer);
+  // One code unit per byte, written straight into the caller's buffer.
+  const std::size_t n = std::min<std::size_t>(value.size(), length);
+  for (std::size_t i = 0; i < n; ++i) buffer[i] = utf16_unit_of_cp1252(value[i]);
   std::fill(buffer + n, buffer + length, u' ');
   return nw_ok();
 }
@@ -183,7 +184,8 @@ nw::Data* create_function(std::shared_ptr<const wire::FunctionDescription> descr
     fields.push_back({p.name, p.kind, p.length, size});
     size += p.length;
   }
-  function->record = make_record(std::move(fields), size);
+  function->record =
+      make_record(std::make_shared<const std::vector<NwField>>(std::move(fields)), size);
   for (const wire::TableDescription& t : description->tables) {
     auto table = std::make_unique<nw::Data>();
     table->kind = nw::Data::Kind::table;
@@ -203,7 +205,9 @@ void destroy_function(nw::Data* function) {
 nw::Data* append_row(nw::Data& table) {
   auto row = std::make_unique<nw::Data>();
   row->kind = nw::Data::Kind::row;
-  row->record = row_record(*table.table);
+  // Every row of a table shares the table's layout: one copy of the names.
+  if (table.row_layout == nullptr) table.row_layout = row_layout(*table.table);
+  row->record = make_record(table.row_layout, table.table->row_length);
   nw::Data* handle = row.get();
   table.rows.push_back(std::move(row));
   table.current = table.rows.size() - 1;

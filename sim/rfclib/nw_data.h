@@ -36,16 +36,19 @@ struct NwField {
   std::uint32_t offset = 0;
 };
 
+// The fields of a record, shared by every row of one table.
+using NwLayout = std::shared_ptr<const std::vector<NwField>>;
+
 // Fixed-width fields back to back: a function's scalar parameters, or a row.
 struct NwRecord {
-  std::vector<NwField> fields;
+  NwLayout fields;
   std::string bytes;
 
   const NwField* find(std::string_view name) const;
 };
 
 // A record whose fields are the described ones, each at its initial value.
-NwRecord make_record(std::vector<NwField> fields, std::uint32_t size);
+NwRecord make_record(NwLayout fields, std::uint32_t size);
 
 NwFailure set_chars(NwRecord& record, std::string_view name, std::u16string_view value);
 // Blank-fills `length` code units, no NUL. A buffer shorter than the value
@@ -78,6 +81,7 @@ struct nw::Data {
 
   // A table: its description, its rows and the current row.
   const wire::TableDescription* table = nullptr;
+  NwLayout row_layout;  // made at the first row
   std::vector<std::unique_ptr<nw::Data>> rows;
   std::size_t current = 0;
 };

@@ -10,9 +10,10 @@ namespace standin {
 namespace {
 
 NwRecord sample() {
-  return make_record({{"NAME", wire::ValueKind::chars, 4, 0},
-                      {"RAW", wire::ValueKind::bytes, 2, 4},
-                      {"COUNT", wire::ValueKind::integer, 4, 6}},
+  return make_record(std::make_shared<const std::vector<NwField>>(
+                         std::vector<NwField>{{"NAME", wire::ValueKind::chars, 4, 0},
+                                              {"RAW", wire::ValueKind::bytes, 2, 4},
+                                              {"COUNT", wire::ValueKind::integer, 4, 6}}),
                      10);
 }
 
