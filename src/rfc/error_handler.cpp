@@ -2,6 +2,7 @@
 
 #include "diag/trace_report.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 
 namespace velotrix {
 
@@ -53,7 +54,7 @@ void rfc_error_handler(std::string_view operation, const LastError& error) {
   if (handler_context.log != nullptr) handler_context.log->diagnostic_line("* Pgrm aborted...");
   // There is no end-of-output file, so its closing line is always written.
   write_stdout("* Error at EoXput-File...\n");
-  end_process(1);
+  end_process(ExitStatus::kAborted);
 }
 
 }  // namespace velotrix

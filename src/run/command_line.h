@@ -9,17 +9,13 @@
 
 #include "config/parameters.h"
 #include "config/rfc_library_kind.h"
+#include "platform/exit_status.h"
 #include "platform/status.h"
 
 namespace velotrix {
 
 inline constexpr std::string_view kProgramName = "Velotrix";
 inline constexpr std::string_view kVersionText = "Vers 4.3 / 29.08.22";
-
-// The exit statuses of a run: its document written, or an error document
-// (status 1 belongs to the RFC library's error handler).
-inline constexpr int kResultStatus = 0;
-inline constexpr int kErrorStatus = 2;
 
 // The run's deadline without "TIMEOUT=": inside the monitor's default
 // timeout of 60 seconds for a sensor.

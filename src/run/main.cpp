@@ -22,21 +22,22 @@ namespace velotrix {
 namespace {
 
 // The error document of a step that failed before any system was visited.
-int fail(const Status& failed) {
+ExitStatus fail(const Status& failed) {
   write_stdout(error_document(failed.message()));
-  return kErrorStatus;
+  return ExitStatus::kError;
 }
 
 // A run whose library is loaded and whose deadline document is left: the
 // deadline is armed here, for both kinds of run, right before the first visit.
 template <typename Visits>
-int armed(SteadyTime deadline, Visits visits) {
+ExitStatus armed(SteadyTime deadline, Visits visits) {
   arm_deadline(deadline);
   return visits();
 }
 
 // A multi-system run: the group's document, by the deadline.
-int run_group(const CommandLine& command_line, SensorLocation* location, SteadyTime deadline) {
+ExitStatus run_group(const CommandLine& command_line, SensorLocation* location,
+                     SteadyTime deadline) {
   const Parameters& command = command_line.parameters;
   location->profile.close();  // the global profile's reader opens it afresh
   ServerGroup group;
@@ -62,7 +63,8 @@ int run_group(const CommandLine& command_line, SensorLocation* location, SteadyT
 }
 
 // A single-system run: the system's document, by the deadline.
-int run_system(const CommandLine& command_line, SensorLocation* location, SteadyTime deadline) {
+ExitStatus run_system(const CommandLine& command_line, SensorLocation* location,
+                      SteadyTime deadline) {
   const ProfileRead read = read_system_profile(&location->profile, location->profile_name,
                                                ProfileRun::kSingleSystem, location->password_key);
   location->profile.close();
@@ -73,13 +75,13 @@ int run_system(const CommandLine& command_line, SensorLocation* location, Steady
   }
   ProcessLifetime lifetime(command_line.parameters.syslog, std::move(library));
   set_deadline_output(deadline_document(read.profile.destination, command_line.timeout_seconds),
-                      kErrorStatus);
+                      ExitStatus::kError);
   return armed(deadline, [&] {
     return run_single_system(command_line, location->profile_name, read.profile, &lifetime);
   });
 }
 
-int run(int argc, char** argv, SteadyTime started) {
+ExitStatus run(int argc, char** argv, SteadyTime started) {
   CommandLine command_line;
   if (Status parsed = parse_command_line(argc, argv, &command_line); !parsed.ok()) {
     return fail(parsed);

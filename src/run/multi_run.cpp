@@ -151,12 +151,12 @@ std::string GroupReport::summary(bool at_deadline) const {
 }
 
 void GroupReport::leave_deadline_summary() {
-  set_deadline_output(summary(true), kResultStatus);
+  set_deadline_output(summary(true), ExitStatus::kResult);
 }
 
-int run_multi_system(const CommandLine& command_line, const Parameters& parameters,
-                     const SensorLocation& location, const ServerGroup& group,
-                     ProcessLifetime* lifetime, GroupReport* report) {
+ExitStatus run_multi_system(const CommandLine& command_line, const Parameters& parameters,
+                            const SensorLocation& location, const ServerGroup& group,
+                            ProcessLifetime* lifetime, GroupReport* report) {
   if (parameters.verbose) {
     write_stdout(command_line.start_line + "\n* " + std::string(kProgramName) + " " +
                  shown_group_parameters(parameters.text) + " State=Executing\n");
@@ -171,7 +171,7 @@ int run_multi_system(const CommandLine& command_line, const Parameters& paramete
     visit_listed_system(entry, parameters, location, group, lifetime, report);
   }
   report->write_summary();
-  return stdout_intact() ? kResultStatus : kErrorStatus;
+  return stdout_intact() ? ExitStatus::kResult : ExitStatus::kError;
 }
 
 }  // namespace velotrix

@@ -59,9 +59,9 @@ class GroupReport {
 // GLOBAL run), and writes the group's document into `report`, finished by
 // the deadline if the listing is not. Returns the exit status: 0, or 2 when
 // the document could not be written whole.
-int run_multi_system(const CommandLine& command_line, const Parameters& parameters,
-                     const SensorLocation& location, const ServerGroup& group,
-                     ProcessLifetime* lifetime, GroupReport* report);
+ExitStatus run_multi_system(const CommandLine& command_line, const Parameters& parameters,
+                            const SensorLocation& location, const ServerGroup& group,
+                            ProcessLifetime* lifetime, GroupReport* report);
 
 }  // namespace velotrix
 

@@ -32,9 +32,9 @@ void write_document(std::string_view document) {
 }
 
 // A failed step's error document: its failure text with the trace verdict.
-int write_failure(const Status& failed) {
+ExitStatus write_failure(const Status& failed) {
   write_document(error_document(failed.message() + trace_verdict()));
-  return kErrorStatus;
+  return ExitStatus::kError;
 }
 
 }  // namespace
@@ -43,8 +43,8 @@ std::string deadline_document(std::string_view destination, int seconds) {
   return error_document(error_text(ErrorCode::kNoAnswer, {destination, std::to_string(seconds)}));
 }
 
-int run_single_system(const CommandLine& command_line, std::string_view profile_name,
-                      const SystemProfile& profile, ProcessLifetime* lifetime) {
+ExitStatus run_single_system(const CommandLine& command_line, std::string_view profile_name,
+                             const SystemProfile& profile, ProcessLifetime* lifetime) {
   const Parameters& parameters = command_line.parameters;
   TraceLog* log = &lifetime->trace_log;
   log->line(0, "program started", command_line.program_path);
@@ -63,7 +63,7 @@ int run_single_system(const CommandLine& command_line, std::string_view profile_
   switch (visit.end) {
     case VisitEnd::kNotOpened:
       write_document(error_document(error_text(ErrorCode::kOpenFailed, {profile.destination})));
-      return kErrorStatus;
+      return ExitStatus::kError;
     case VisitEnd::kStepFailed:
     case VisitEnd::kProfileFault:
       return write_failure(visit.failure);
@@ -73,10 +73,10 @@ int run_single_system(const CommandLine& command_line, std::string_view profile_
 
   // The trace file is removed only once the monitor has the whole document.
   write_document(document.text());
-  if (!stdout_intact()) return kErrorStatus;
+  if (!stdout_intact()) return ExitStatus::kError;
   remove_file(kTraceFile);
   if (parameters.verbose) print_status_line(end_line(local_time_hms()));
-  return kResultStatus;
+  return ExitStatus::kResult;
 }
 
 }  // namespace velotrix

@@ -19,8 +19,8 @@ std::string deadline_document(std::string_view destination, int seconds);
 // document, unless the deadline writes the deadline's document first.
 // Returns the exit status: 0 for the result document, 2 for an error
 // document or a document that could not be written whole.
-int run_single_system(const CommandLine& command_line, std::string_view profile_name,
-                      const SystemProfile& profile, ProcessLifetime* lifetime);
+ExitStatus run_single_system(const CommandLine& command_line, std::string_view profile_name,
+                             const SystemProfile& profile, ProcessLifetime* lifetime);
 
 }  // namespace velotrix
 
