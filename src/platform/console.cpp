@@ -31,17 +31,9 @@ void set_deadline_output(std::string_view text, ExitStatus status) {
   output.status = status;
 }
 
-void set_deadline_output(std::string_view text, int status) {
-  set_deadline_output(text, static_cast<ExitStatus>(status));
-}
-
 void clear_deadline_output() {
   const StdoutHold hold;
   deadline_output().set = false;
-}
-
-void end_process(int status) {
-  end_process(static_cast<ExitStatus>(status));
 }
 
 }  // namespace velotrix

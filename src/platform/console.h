@@ -41,8 +41,6 @@ void arm_deadline(SteadyTime deadline);
 // each call. Call under a StdoutHold, so that it matches what was written.
 // A text the deadline cannot write whole ends with ExitStatus::kError.
 void set_deadline_output(std::string_view text, ExitStatus status);
-// Transitional, until every caller passes an ExitStatus.
-void set_deadline_output(std::string_view text, int status);
 
 // The deadline does nothing: the run writes its own end.
 void clear_deadline_output();
@@ -50,8 +48,6 @@ void clear_deadline_output();
 // Flushes standard output and ends the process with `status`. Called by
 // main, and by the RFC library's error callback, which cannot return.
 [[noreturn]] void end_process(ExitStatus status);
-// Transitional, until every caller passes an ExitStatus.
-[[noreturn]] void end_process(int status);
 
 }  // namespace velotrix
 
