@@ -61,17 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (p.dialect_value && dialect_named(*p.dialect_value) != p.dialect) {
     rule_broken("a dialect other than the one named", *p.dialect_value);
   }
-  if (p.client_filter.size() > 3) rule_broken("a client filter beyond three", p.client_filter);
-  if (p.item.size() > kItemLength) rule_broken("an item beyond 90 characters", p.item);
-  if (p.item.find_first_of(":,") != std::string::npos) rule_broken("a colon or comma in the item");
+  const std::string client = p.client_filter.value_or("");
+  const std::string item = p.item.value_or("");
+  if (client.size() > 3) rule_broken("a client filter beyond three", client);
+  if (item.size() > kItemLength) rule_broken("an item beyond 90 characters", item);
+  if (item.find_first_of(":,") != std::string::npos) rule_broken("a colon or comma in the item");
   if (p.selected_channel && (*p.selected_channel < -99 || *p.selected_channel > 999)) {
     rule_broken("a channel beyond three characters");
   }
 
-  const ProfileName name = resolve_profile_name(command_line.profile_argument, p.item_given);
+  const ProfileName name = resolve_profile_name(command_line.profile_argument, p.item.has_value());
   // The name ends at the argument's last backslash (one in front stays).
   if (name.name.find('\\', 1) != std::string::npos) rule_broken("a directory in the name");
-  if (p.item_given && (name.name != kListingProfile || !name.global)) {
+  if (p.item && (name.name != kListingProfile || !name.global)) {
     rule_broken("an item run without the listing profile");
   }
   const std::string shown = shown_parameters(p.text);

@@ -110,7 +110,7 @@ Status read_global_profile(const SensorLocation& location, const Parameters& com
   *group = ServerGroup{};
   Status read = Status::Ok();
   if (location.profile_name == kListingProfile) {
-    group->item = command.item;
+    group->item = command.item.value_or("");
     read = read_listing_profile(location, group);
   } else {
     read = read_group_profile(location, command.upper, second_argument, group);

@@ -53,11 +53,9 @@ Parameters parse_parameters(std::string_view text) {
 
   p.percent = holds(upper, "PERCENT");
   if (const auto client = after_keyword(upper, "CLIENT=")) {
-    p.client_given = true;
     p.client_filter = std::string(upper.substr(*client, kClientLength));
   }
   if (const auto item = after_keyword(upper, "ITEM=")) {
-    p.item_given = true;
     p.item = item_at(text, *item);
   }
   if (const auto channel = after_keyword(upper, "CH=")) {

@@ -20,11 +20,13 @@ struct Parameters {
   std::string text;   // as typed
   std::string upper;  // with a-z in upper case; every keyword is found here
 
-  bool percent = false;       // "PERCENT": usage in percent
-  bool client_given = false;  // "CLIENT=": counts of one client
-  std::string client_filter;  // up to three characters after the first "CLIENT="
-  bool item_given = false;    // "ITEM=": a run of the listing profile
-  std::string item;           // the item after the first "ITEM=" (see item_at)
+  bool percent = false;  // "PERCENT": usage in percent
+  // "CLIENT=": counts of one client, the (up to) three characters after the
+  // first "CLIENT="; none without it.
+  std::optional<std::string> client_filter;
+  // "ITEM=": a run of the listing profile, for the item after the first
+  // "ITEM=" (see item_at); none without it.
+  std::optional<std::string> item;
   // The channel number after "CH=": at most three characters, fewer before a
   // ",", read like atoi (0 when the text ends there). None without "CH=".
   std::optional<int> selected_channel;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace velotrix {
 
 namespace {
@@ -9,20 +12,15 @@ namespace {
 TEST(Parameters, ClientFilterTakesThreeCharacters) {
   struct Case {
     const char* text;
-    bool given;
-    const char* filter;
+    std::optional<std::string> filter;
   };
   const Case cases[] = {
-      {"CLIENT=100 PERCENT", true, "100"},
-      {"client=1,PERCENT", true, "1,P"},
-      {"X CLIENT=10", true, "10"},
-      {"CLIENT=", true, ""},
-      {"PERCENT", false, ""},
-      {"CLIENT=200,CLIENT=100", true, "200"},
+      {"CLIENT=100 PERCENT", "100"}, {"client=1,PERCENT", "1,P"},
+      {"X CLIENT=10", "10"},         {"CLIENT=", ""},
+      {"PERCENT", std::nullopt},     {"CLIENT=200,CLIENT=100", "200"},
   };
   for (const Case& c : cases) {
     const Parameters p = parse_parameters(c.text);
-    EXPECT_EQ(p.client_given, c.given) << c.text;
     EXPECT_EQ(p.client_filter, c.filter) << c.text;
   }
 }
@@ -30,7 +28,7 @@ TEST(Parameters, ClientFilterTakesThreeCharacters) {
 TEST(Parameters, ItemKeepsCaseTurnsColonsIntoBlanksAndStopsAtSeparators) {
   struct Case {
     const char* text;
-    const char* item;
+    std::optional<std::string> item;
   };
   const Case cases[] = {
       {"ITEM=Usage:Dialog,CLIENT=100", "Usage Dialog"},
@@ -38,11 +36,10 @@ TEST(Parameters, ItemKeepsCaseTurnsColonsIntoBlanksAndStopsAtSeparators) {
       {"ITEM=Used:Dialog #1", "Used Dialog"},
       {"xITEM=A", "A"},
       {"ITEM=", ""},
-      {"PERCENT", ""},
+      {"PERCENT", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_parameters(c.text).item, c.item) << c.text;
-  EXPECT_TRUE(parse_parameters("ITEM=").item_given);
-  EXPECT_FALSE(parse_parameters("IT EM=").item_given);
+  EXPECT_EQ(parse_parameters("IT EM=").item, std::nullopt);
   EXPECT_EQ(parse_parameters("ITEM=" + std::string(100, 'a')).item, std::string(90, 'a'));
 }
 

@@ -88,7 +88,7 @@ ExitStatus run(int argc, char** argv, SteadyTime started) {
   }
   const SteadyTime deadline = started + std::chrono::seconds(command_line.timeout_seconds);
   const ProfileName name =
-      resolve_profile_name(command_line.profile_argument, command_line.parameters.item_given);
+      resolve_profile_name(command_line.profile_argument, command_line.parameters.item.has_value());
   SensorLocation location;
   if (Status located = locate_profile(name, command_line.parameters.dialect, &location);
       !located.ok()) {

@@ -21,7 +21,7 @@ OpenSwitches open_switches(const Parameters& parameters) {
 UsageOptions usage_options(const Parameters& parameters) {
   UsageOptions options;
   options.percent = parameters.percent;
-  if (parameters.client_given) options.client = parameters.client_filter;
+  options.client = parameters.client_filter;
   return options;
 }
 

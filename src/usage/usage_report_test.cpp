@@ -36,7 +36,7 @@ WpCounts tally(const std::vector<std::string>& rows, bool client_selected,
 UsageOptions options_of(const Parameters& parameters) {
   UsageOptions options;
   options.percent = parameters.percent;
-  if (parameters.client_given) options.client = parameters.client_filter;
+  options.client = parameters.client_filter;
   return options;
 }
 
@@ -123,8 +123,9 @@ std::string compose(const std::vector<std::string>& rows, std::string_view text,
                     std::string_view destination = "PRD", Dialect dialect = Dialect::kExexml) {
   const Parameters parameters = parse_parameters(text);
   Document document(DocumentForm{dialect, parameters.selected_channel});
-  compose_usage_document(tally(rows, parameters.client_given, parameters.client_filter),
-                         options_of(parameters), destination, &document);
+  compose_usage_document(
+      tally(rows, parameters.client_filter.has_value(), parameters.client_filter.value_or("")),
+      options_of(parameters), destination, &document);
   return document.text();
 }
 
@@ -246,8 +247,8 @@ TEST(UsageDocument, ItemChannelOfAMultiSystemRun) {
   };
   for (const ItemCase& c : cases) {
     const Parameters parameters = parse_parameters(c.upper);
-    const WpCounts counts =
-        tally(example_rows(), parameters.client_given, parameters.client_filter);
+    const WpCounts counts = tally(example_rows(), parameters.client_filter.has_value(),
+                                  parameters.client_filter.value_or(""));
     Document document(DocumentForm{});
     write_item_channel(counts, options_of(parameters), c.item, "PRD.P00", &document);
     EXPECT_EQ(document.text(), c.printed) << c.upper << " " << c.item;
