@@ -15,7 +15,9 @@ char16_t unit_of(unsigned char byte) {
   return byte;
 }
 
-bool byte_of(char16_t unit, char& byte) {
+}  // namespace
+
+bool cp1252_byte_of(char16_t unit, char& byte) {
   if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
     byte = static_cast<char>(unit);
     return true;
@@ -29,7 +31,13 @@ bool byte_of(char16_t unit, char& byte) {
   return false;
 }
 
-}  // namespace
+bool utf16_equals_cp1252(std::u16string_view text, std::string_view bytes) {
+  if (text.size() != bytes.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != unit_of(static_cast<unsigned char>(bytes[i]))) return false;
+  }
+  return true;
+}
 
 char16_t utf16_unit_of_cp1252(char byte) {
   return unit_of(static_cast<unsigned char>(byte));
@@ -47,7 +55,7 @@ bool cp1252_of_utf16(std::u16string_view text, std::string& bytes) {
   bytes.reserve(text.size());
   for (char16_t unit : text) {
     char byte = 0;
-    if (!byte_of(unit, byte)) return false;
+    if (!cp1252_byte_of(unit, byte)) return false;
     bytes.push_back(byte);
   }
   return true;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <map>
 
 #include "sim/rfclib/cp1252.h"
 
@@ -10,33 +10,51 @@ namespace standin {
 
 namespace {
 
-std::unordered_set<const nw::Data*>& live() {
-  static std::unordered_set<const nw::Data*> set;
-  return set;
+constexpr std::size_t kRowsPerBlock = 32;
+
+// The memory of live containers, by where it starts: a function, the
+// tables of a function, a block of row handles. A handle is live when it
+// lies in one of them at a container's place, so that no row needs an entry
+// of its own and no handle is followed before it is known to be ours.
+struct LiveBlock {
+  std::size_t size = 0;
+  std::size_t stride = 0;  // the size of each container in it
+};
+
+std::map<std::uintptr_t, LiveBlock>& live_blocks() {
+  static std::map<std::uintptr_t, LiveBlock> blocks;
+  return blocks;
 }
 
-std::string text_of(std::string_view name) {
-  return std::string(name);
+std::uintptr_t address_of(const void* p) {
+  return reinterpret_cast<std::uintptr_t>(p);
+}
+
+void register_block(const void* start, std::size_t size, std::size_t stride) {
+  if (size > 0) live_blocks()[address_of(start)] = LiveBlock{size, stride};
+}
+
+void unregister_block(const void* start) {
+  live_blocks().erase(address_of(start));
+}
+
+// A container at its place in a live block; not yet followed.
+bool in_live_block(const nw::Data* data) {
+  const auto& blocks = live_blocks();
+  const std::uintptr_t at = address_of(data);
+  auto block = blocks.upper_bound(at);
+  if (block == blocks.begin()) return false;
+  --block;
+  const std::uintptr_t offset = at - block->first;
+  return offset < block->second.size && offset % block->second.stride == 0;
 }
 
 NwFailure failure(nw::Rc code, std::string message) {
   return NwFailure{code, nw::kExternalRuntimeFailure, std::string(), std::move(message)};
 }
 
-// The field `name` of the kind wanted; the failure otherwise.
-const NwField* field_of(const NwRecord& record, std::string_view name, wire::ValueKind kind,
-                        NwFailure& result) {
-  const NwField* f = record.find(name);
-  if (f == nullptr) {
-    result = unknown_field(name);
-    return nullptr;
-  }
-  if (f->kind != kind) {
-    result = failure(nw::kConversionFailure,
-                     "field " + text_of(name) + " does not hold a value of this type");
-    return nullptr;
-  }
-  return f;
+NwFailure wrong_kind(const NwField& f) {
+  return failure(nw::kConversionFailure, "field " + f.name + " does not hold a value of this type");
 }
 
 std::string_view trailing_blanks_removed(std::string_view s) {
@@ -44,78 +62,102 @@ std::string_view trailing_blanks_removed(std::string_view s) {
   return s;
 }
 
+std::size_t trailing_blanks_removed(std::u16string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == u' ') --n;
+  return n;
+}
+
 char initial_byte(wire::ValueKind kind) {
   return kind == wire::ValueKind::chars ? ' ' : '\0';
 }
 
-void register_tree(const nw::Data* data) {
-  live().insert(data);
-  for (const auto& t : data->tables) register_tree(t.get());
-  for (const auto& r : data->rows) register_tree(r.get());
-}
-
-void unregister_tree(const nw::Data* data) {
-  live().erase(data);
-  for (const auto& t : data->tables) unregister_tree(t.get());
-  for (const auto& r : data->rows) unregister_tree(r.get());
-}
-
 NwLayout row_layout(const wire::TableDescription& table) {
-  auto fields = std::make_shared<std::vector<NwField>>();
-  fields->reserve(table.fields.size());
+  std::vector<NwField> fields;
+  fields.reserve(table.fields.size());
   for (const wire::FieldDescription& f : table.fields) {
-    fields->push_back({f.name, f.kind, f.length, f.offset});
+    fields.push_back({f.name, f.kind, f.length, f.offset});
   }
-  return fields;
+  return make_layout(std::move(fields), table.row_length);
+}
+
+NwRecord row_record(NwTable& table, std::size_t index) {
+  return {table.row, table.bytes.data() + index * table.width()};
+}
+
+// Row handles go with the rows they stand for.
+void drop_row_handles(NwTable& table) {
+  table.handles.clear();
 }
 
 }  // namespace
 
-const NwField* NwRecord::find(std::string_view name) const {
-  for (const NwField& f : *fields) {
+// A block of row handles, live while it exists.
+struct NwRowBlock {
+  NwRowBlock(NwTable& table, std::size_t first) {
+    for (std::size_t i = 0; i < kRowsPerBlock; ++i) {
+      rows[i].table = &table;
+      rows[i].index = first + i;
+    }
+    register_block(&rows[0], sizeof rows, sizeof(NwRow));
+  }
+  ~NwRowBlock() { unregister_block(&rows[0]); }
+  NwRowBlock(const NwRowBlock&) = delete;
+  NwRowBlock& operator=(const NwRowBlock&) = delete;
+
+  NwRow rows[kRowsPerBlock];
+};
+
+const NwField* NwLayout::find(std::u16string_view name) const {
+  for (const NwField& f : fields) {
+    if (utf16_equals_cp1252(name, f.name)) return &f;
+  }
+  return nullptr;
+}
+
+const NwField* NwLayout::find(std::string_view name) const {
+  for (const NwField& f : fields) {
     if (f.name == name) return &f;
   }
   return nullptr;
 }
 
-NwRecord make_record(NwLayout fields, std::uint32_t size) {
-  NwRecord r{std::move(fields), std::string(size, '\0')};
-  for (const NwField& f : *r.fields) {
-    std::fill_n(r.bytes.begin() + f.offset, f.length, initial_byte(f.kind));
+NwLayout make_layout(std::vector<NwField> fields, std::uint32_t size) {
+  NwLayout layout{std::move(fields), std::string(size, '\0')};
+  for (const NwField& f : layout.fields) {
+    std::fill_n(layout.initial.begin() + f.offset, f.length, initial_byte(f.kind));
   }
-  return r;
+  return layout;
 }
 
 NwFailure unknown_field(std::string_view name) {
-  return NwFailure{nw::kInvalidParameter, nw::kExternalRuntimeFailure, std::string(),
-                   "field " + text_of(name) + " not found"};
+  return failure(nw::kInvalidParameter, "field " + std::string(name) + " not found");
 }
 
-NwFailure set_chars(NwRecord& record, std::string_view name, std::u16string_view value) {
-  NwFailure result;
-  const NwField* f = field_of(record, name, wire::ValueKind::chars, result);
-  if (f == nullptr) return result;
-  std::string bytes;
-  if (!cp1252_of_utf16(value, bytes)) {
-    return failure(nw::kConversionFailure,
-                   "value of " + text_of(name) + " has a character outside Windows-1252");
+NwFailure set_chars(NwRecord record, const NwField& f, std::u16string_view value) {
+  if (f.kind != wire::ValueKind::chars) return wrong_kind(f);
+  char byte = 0;
+  for (const char16_t unit : value) {
+    if (!cp1252_byte_of(unit, byte)) {
+      return failure(nw::kConversionFailure,
+                     "value of " + f.name + " has a character outside Windows-1252");
+    }
   }
-  if (trailing_blanks_removed(bytes).size() > f->length) {
-    return failure(nw::kBufferTooSmall, "value too long for field " + text_of(name));
+  if (trailing_blanks_removed(value) > f.length) {
+    return failure(nw::kBufferTooSmall, "value too long for field " + f.name);
   }
-  bytes.resize(f->length, ' ');
-  record.bytes.replace(f->offset, f->length, bytes);
+  char* target = record.bytes + f.offset;
+  const std::size_t n = std::min<std::size_t>(value.size(), f.length);
+  for (std::size_t i = 0; i < n; ++i) cp1252_byte_of(value[i], target[i]);
+  std::memset(target + n, ' ', f.length - n);
   return nw_ok();
 }
 
-NwFailure get_chars(const NwRecord& record, std::string_view name, char16_t* buffer,
-                    unsigned length) {
-  NwFailure result;
-  const NwField* f = field_of(record, name, wire::ValueKind::chars, result);
-  if (f == nullptr) return result;
-  const std::string_view value(record.bytes.data() + f->offset, f->length);
-  if (trailing_blanks_removed(value).size() > length) {
-    return failure(nw::kBufferTooSmall, "buffer too small for field " + text_of(name));
+NwFailure get_chars(NwRecord record, const NwField& f, char16_t* buffer, unsigned length) {
+  if (f.kind != wire::ValueKind::chars) return wrong_kind(f);
+  const std::string_view value(record.bytes + f.offset, f.length);
+  if (length < value.size() && trailing_blanks_removed(value).size() > length) {
+    return failure(nw::kBufferTooSmall, "buffer too small for field " + f.name);
   }
   if (length > 0 && buffer == nullptr) return failure(nw::kInvalidParameter, "no buffer given");
   // One code unit per byte, written straight into the caller's buffer.
@@ -125,126 +167,167 @@ NwFailure get_chars(const NwRecord& record, std::string_view name, char16_t* buf
   return nw_ok();
 }
 
-NwFailure set_bytes(NwRecord& record, std::string_view name, const unsigned char* value,
+NwFailure set_bytes(NwRecord record, const NwField& f, const unsigned char* value,
                     unsigned length) {
-  NwFailure result;
-  const NwField* f = field_of(record, name, wire::ValueKind::bytes, result);
-  if (f == nullptr) return result;
-  if (length > f->length) {
-    return failure(nw::kBufferTooSmall, "value too long for field " + text_of(name));
-  }
+  if (f.kind != wire::ValueKind::bytes) return wrong_kind(f);
+  if (length > f.length) return failure(nw::kBufferTooSmall, "value too long for field " + f.name);
   if (length > 0 && value == nullptr) return failure(nw::kInvalidParameter, "no value given");
-  char* target = record.bytes.data() + f->offset;
+  char* target = record.bytes + f.offset;
   if (length > 0) std::memcpy(target, value, length);
-  std::memset(target + length, 0, f->length - length);
+  std::memset(target + length, 0, f.length - length);
   return nw_ok();
 }
 
-NwFailure get_bytes(const NwRecord& record, std::string_view name, unsigned char* buffer,
-                    unsigned length) {
-  NwFailure result;
-  const NwField* f = field_of(record, name, wire::ValueKind::bytes, result);
-  if (f == nullptr) return result;
-  if (length < f->length) {
-    return failure(nw::kBufferTooSmall, "buffer too small for field " + text_of(name));
+NwFailure get_bytes(NwRecord record, const NwField& f, unsigned char* buffer, unsigned length) {
+  if (f.kind != wire::ValueKind::bytes) return wrong_kind(f);
+  if (length < f.length) {
+    return failure(nw::kBufferTooSmall, "buffer too small for field " + f.name);
   }
   if (buffer == nullptr) return failure(nw::kInvalidParameter, "no buffer given");
-  std::memcpy(buffer, record.bytes.data() + f->offset, f->length);
-  std::memset(buffer + f->length, 0, length - f->length);
+  std::memcpy(buffer, record.bytes + f.offset, f.length);
+  std::memset(buffer + f.length, 0, length - f.length);
   return nw_ok();
 }
 
-NwFailure set_int(NwRecord& record, std::string_view name, std::int32_t value) {
-  NwFailure result;
-  const NwField* f = field_of(record, name, wire::ValueKind::integer, result);
-  if (f == nullptr) return result;
-  std::memcpy(record.bytes.data() + f->offset, &value, 4);
+NwFailure set_int(NwRecord record, const NwField& f, std::int32_t value) {
+  if (f.kind != wire::ValueKind::integer) return wrong_kind(f);
+  std::memcpy(record.bytes + f.offset, &value, 4);
   return nw_ok();
 }
 
-NwFailure get_int(const NwRecord& record, std::string_view name, std::int32_t* value) {
-  NwFailure result;
-  const NwField* f = field_of(record, name, wire::ValueKind::integer, result);
-  if (f == nullptr) return result;
+NwFailure get_int(NwRecord record, const NwField& f, std::int32_t* value) {
+  if (f.kind != wire::ValueKind::integer) return wrong_kind(f);
   if (value == nullptr) return failure(nw::kInvalidParameter, "no buffer given");
-  std::memcpy(value, record.bytes.data() + f->offset, 4);
+  std::memcpy(value, record.bytes + f.offset, 4);
   return nw_ok();
 }
 
-bool nw_data_alive(const nw::Data* data) {
-  return data != nullptr && live().count(data) > 0;
-}
-
-nw::Data* create_function(std::shared_ptr<const wire::FunctionDescription> description) {
-  auto function = std::make_unique<nw::Data>();
-  function->kind = nw::Data::Kind::function;
+std::shared_ptr<const NwInterface> make_interface(
+    std::shared_ptr<const wire::FunctionDescription> description) {
+  auto shape = std::make_shared<NwInterface>();
   std::vector<NwField> fields;
+  fields.reserve(description->parameters.size());
   std::uint32_t size = 0;
   for (const wire::ParameterDescription& p : description->parameters) {
     fields.push_back({p.name, p.kind, p.length, size});
     size += p.length;
   }
-  function->record =
-      make_record(std::make_shared<const std::vector<NwField>>(std::move(fields)), size);
+  shape->parameters = make_layout(std::move(fields), size);
+  shape->rows.reserve(description->tables.size());
   for (const wire::TableDescription& t : description->tables) {
-    auto table = std::make_unique<nw::Data>();
-    table->kind = nw::Data::Kind::table;
-    table->table = &t;
-    function->tables.push_back(std::move(table));
+    shape->rows.push_back(row_layout(t));
   }
-  function->description = std::move(description);
-  register_tree(function.get());
-  return function.release();
+  shape->description = std::move(description);
+  return shape;
 }
 
-void destroy_function(nw::Data* function) {
-  unregister_tree(function);
+NwTable::NwTable(const wire::TableDescription& d, const NwLayout& r)
+    : nw::Data(Kind::table), description(&d), row(&r) {}
+NwTable::NwTable(NwTable&&) noexcept = default;
+NwTable::~NwTable() = default;
+
+NwFunction::NwFunction(std::shared_ptr<const NwInterface> i)
+    : nw::Data(Kind::function), shape(std::move(i)), bytes(shape->parameters.initial) {
+  const auto& described = shape->description->tables;
+  tables.reserve(described.size());
+  for (std::size_t t = 0; t < described.size(); ++t) {
+    tables.emplace_back(described[t], shape->rows[t]);
+  }
+}
+
+nw::Data* nw_live(nw::Data* data) {
+  if (data == nullptr || !in_live_block(data)) return nullptr;
+  if (data->kind == nw::Data::Kind::row) {
+    const NwRow* row = static_cast<const NwRow*>(data);
+    if (row->index >= row->table->count) return nullptr;
+  }
+  return data;
+}
+
+NwFunction* live_function(nw::Data* data) {
+  nw::Data* live = nw_live(data);
+  if (live == nullptr || live->kind != nw::Data::Kind::function) return nullptr;
+  return static_cast<NwFunction*>(live);
+}
+
+NwTable* live_table(nw::Data* data) {
+  nw::Data* live = nw_live(data);
+  if (live == nullptr || live->kind != nw::Data::Kind::table) return nullptr;
+  return static_cast<NwTable*>(live);
+}
+
+NwFunction* create_function(std::shared_ptr<const NwInterface> shape) {
+  auto* function = new NwFunction(std::move(shape));
+  register_block(static_cast<nw::Data*>(function), sizeof(NwFunction), sizeof(NwFunction));
+  if (!function->tables.empty()) {
+    register_block(static_cast<nw::Data*>(function->tables.data()),
+                   function->tables.size() * sizeof(NwTable), sizeof(NwTable));
+  }
+  return function;
+}
+
+void destroy_function(NwFunction* function) {
+  for (NwTable& t : function->tables) drop_row_handles(t);
+  if (!function->tables.empty()) unregister_block(static_cast<nw::Data*>(function->tables.data()));
+  unregister_block(static_cast<nw::Data*>(function));
   delete function;
 }
 
-nw::Data* append_row(nw::Data& table) {
-  auto row = std::make_unique<nw::Data>();
-  row->kind = nw::Data::Kind::row;
-  // Every row of a table shares the table's layout: one copy of the names.
-  if (table.row_layout == nullptr) table.row_layout = row_layout(*table.table);
-  row->record = make_record(table.row_layout, table.table->row_length);
-  nw::Data* handle = row.get();
-  table.rows.push_back(std::move(row));
-  table.current = table.rows.size() - 1;
-  live().insert(handle);
-  return handle;
+void append_row(NwTable& table) {
+  table.bytes.append(table.row->initial);
+  ++table.count;
+  table.current = table.count - 1;
 }
 
-void replace_rows(nw::Data& table, std::string_view rows, std::uint32_t count) {
-  for (const auto& r : table.rows) unregister_tree(r.get());
-  table.rows.clear();
+void replace_rows(NwTable& table, std::string_view rows, std::size_t count) {
+  drop_row_handles(table);
+  const std::size_t width = table.width();
+  const std::size_t whole = width == 0 ? 0 : std::min(count, rows.size() / width);
+  table.bytes.assign(rows.substr(0, whole * width));
+  table.count = whole;
   table.current = 0;
-  const std::size_t width = table.table->row_length;
-  for (std::uint32_t i = 0; i < count && (i + 1) * width <= rows.size(); ++i) {
-    nw::Data* row = append_row(table);
-    row->record.bytes.assign(rows.substr(i * width, width));
+}
+
+NwRow* row_handle(NwTable& table, std::size_t index) {
+  const std::size_t block = index / kRowsPerBlock;
+  while (table.handles.size() <= block) {
+    table.handles.push_back(
+        std::make_unique<NwRowBlock>(table, table.handles.size() * kRowsPerBlock));
   }
-  table.current = 0;
+  return &table.handles[block]->rows[index % kRowsPerBlock];
 }
 
-NwRecord* record_of(nw::Data* data, NwFailure& result) {
-  if (!nw_data_alive(data)) {
+bool record_of(nw::Data* data, NwRecord& record, NwFailure& result) {
+  nw::Data* live = nw_live(data);
+  if (live == nullptr) {
     result = NwFailure{nw::kInvalidHandle, nw::kExternalRuntimeFailure, std::string(),
                        "invalid data container handle"};
-    return nullptr;
+    return false;
   }
-  if (data->kind != nw::Data::Kind::table) return &data->record;
-  if (data->current >= data->rows.size()) {
-    result = failure(nw::kTableMoveEof, "table " + data->table->name + " has no current row");
-    return nullptr;
+  switch (live->kind) {
+    case nw::Data::Kind::function:
+      record = static_cast<NwFunction*>(live)->record();
+      return true;
+    case nw::Data::Kind::row: {
+      NwRow* row = static_cast<NwRow*>(live);
+      record = row_record(*row->table, row->index);
+      return true;
+    }
+    case nw::Data::Kind::table:
+      break;
   }
-  return &data->rows[data->current]->record;
+  NwTable& table = *static_cast<NwTable*>(live);
+  if (table.current >= table.count) {
+    result = failure(nw::kTableMoveEof, "table " + table.description->name + " has no current row");
+    return false;
+  }
+  record = row_record(table, table.current);
+  return true;
 }
 
-nw::Data* table_of(nw::Data& function, std::string_view name) {
-  if (function.kind != nw::Data::Kind::function) return nullptr;
-  for (const auto& t : function.tables) {
-    if (t->table->name == name) return t.get();
+NwTable* table_of(NwFunction& function, std::u16string_view name) {
+  for (NwTable& t : function.tables) {
+    if (utf16_equals_cp1252(name, t.description->name)) return &t;
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #ifndef VELOTRIX_SIM_RFCLIB_NW_DATA_H_
 #define VELOTRIX_SIM_RFCLIB_NW_DATA_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,81 +31,139 @@ inline NwFailure nw_ok() {
 // A field of a record: chars in Windows-1252 (blank-filled), raw bytes
 // (zero-filled) or a four-byte integer in the machine's order.
 struct NwField {
-  std::string name;
+  std::string name;  // Windows-1252
   wire::ValueKind kind = wire::ValueKind::chars;
   std::uint32_t length = 0;
   std::uint32_t offset = 0;
 };
 
-// The fields of a record, shared by every row of one table.
-using NwLayout = std::shared_ptr<const std::vector<NwField>>;
+// The fields of a record and the record at its initial values: made once
+// for a description, shared by every container made from it.
+struct NwLayout {
+  std::vector<NwField> fields;
+  std::string initial;
 
-// Fixed-width fields back to back: a function's scalar parameters, or a row.
-struct NwRecord {
-  NwLayout fields;
-  std::string bytes;
-
+  // The field of that name; a UTF-16 name is compared unit by unit with the
+  // characters of the field names, without a conversion of its own.
+  const NwField* find(std::u16string_view name) const;
   const NwField* find(std::string_view name) const;
+  std::size_t size() const { return initial.size(); }
 };
 
-// A record whose fields are the described ones, each at its initial value.
-NwRecord make_record(NwLayout fields, std::uint32_t size);
+// A layout of `size` bytes whose fields are each at their initial value.
+NwLayout make_layout(std::vector<NwField> fields, std::uint32_t size);
 
-NwFailure set_chars(NwRecord& record, std::string_view name, std::u16string_view value);
+// The bytes of one record seen through its layout; `bytes` holds
+// layout->size() of them.
+struct NwRecord {
+  const NwLayout* layout = nullptr;
+  char* bytes = nullptr;
+};
+
+// The field operations, on a field of the record's layout. Each refuses a
+// field of another kind.
+NwFailure set_chars(NwRecord record, const NwField& field, std::u16string_view value);
 // Blank-fills `length` code units, no NUL. A buffer shorter than the value
 // without its trailing blanks is too small.
-NwFailure get_chars(const NwRecord& record, std::string_view name, char16_t* buffer,
-                    unsigned length);
-NwFailure set_bytes(NwRecord& record, std::string_view name, const unsigned char* value,
+NwFailure get_chars(NwRecord record, const NwField& field, char16_t* buffer, unsigned length);
+NwFailure set_bytes(NwRecord record, const NwField& field, const unsigned char* value,
                     unsigned length);
 // Zero-fills `length` bytes; a buffer shorter than the field is too small.
-NwFailure get_bytes(const NwRecord& record, std::string_view name, unsigned char* buffer,
-                    unsigned length);
-NwFailure set_int(NwRecord& record, std::string_view name, std::int32_t value);
-NwFailure get_int(const NwRecord& record, std::string_view name, std::int32_t* value);
+NwFailure get_bytes(NwRecord record, const NwField& field, unsigned char* buffer, unsigned length);
+NwFailure set_int(NwRecord record, const NwField& field, std::int32_t value);
+NwFailure get_int(NwRecord record, const NwField& field, std::int32_t* value);
 
 // The failure for a name the container does not have.
 NwFailure unknown_field(std::string_view name);
+
+// A function's interface as its containers lay it out: its scalar
+// parameters as one record, and the rows of each table parameter.
+struct NwInterface {
+  std::shared_ptr<const wire::FunctionDescription> description;
+  NwLayout parameters;
+  std::vector<NwLayout> rows;  // in the order of description->tables
+};
+
+std::shared_ptr<const NwInterface> make_interface(
+    std::shared_ptr<const wire::FunctionDescription> description);
 
 // A function container, a row of a table, or a table. Handles of all three
 // kinds are pointers to this; each container knows what it is.
 struct nw::Data {
   enum class Kind { function, row, table };
-  Kind kind = Kind::function;
-
-  // A function and a row: their fields.
-  NwRecord record;
-
-  // A function: its description and its tables, in the description's order.
-  std::shared_ptr<const wire::FunctionDescription> description;
-  std::vector<std::unique_ptr<nw::Data>> tables;
-
-  // A table: its description, its rows and the current row.
-  const wire::TableDescription* table = nullptr;
-  NwLayout row_layout;  // made at the first row
-  std::vector<std::unique_ptr<nw::Data>> rows;
-  std::size_t current = 0;
+  explicit Data(Kind k) : kind(k) {}
+  Kind kind;
 };
 
-// A live container: one made and not yet destroyed (with its function).
-bool nw_data_alive(const nw::Data* data);
+struct NwTable;
 
-// A function container for the description, with a table per table
+// The handle of row `index` of a table: the row's bytes are the table's.
+struct NwRow final : nw::Data {
+  NwRow() : nw::Data(Kind::row) {}
+  NwTable* table = nullptr;
+  std::size_t index = 0;
+};
+
+// Row handles are made in blocks, as they are asked for.
+struct NwRowBlock;
+
+// A table parameter: its rows back to back, and the current row.
+struct NwTable final : nw::Data {
+  NwTable(const wire::TableDescription& d, const NwLayout& r);
+  NwTable(NwTable&&) noexcept;
+  ~NwTable();
+
+  const wire::TableDescription* description;
+  const NwLayout* row;
+  std::string bytes;
+  std::size_t count = 0;
+  std::size_t current = 0;
+  std::vector<std::unique_ptr<NwRowBlock>> handles;  // block i: rows i*N to i*N+N-1
+
+  std::size_t width() const { return row->size(); }
+};
+
+// A function container: its parameters' record and its tables, in the
+// description's order.
+struct NwFunction final : nw::Data {
+  explicit NwFunction(std::shared_ptr<const NwInterface> i);
+
+  std::shared_ptr<const NwInterface> shape;
+  std::string bytes;
+  std::vector<NwTable> tables;
+
+  NwRecord record() { return {&shape->parameters, bytes.data()}; }
+};
+
+// A live container: one made and not yet destroyed (with its function), and
+// for a row one its table still has. Null for anything else.
+nw::Data* nw_live(nw::Data* data);
+inline bool nw_data_alive(nw::Data* data) {
+  return nw_live(data) != nullptr;
+}
+// The live function or table behind a handle; null for anything else.
+NwFunction* live_function(nw::Data* data);
+NwTable* live_table(nw::Data* data);
+
+// A function container for the interface, with a table per table
 // parameter; registered as alive with all it holds.
-nw::Data* create_function(std::shared_ptr<const wire::FunctionDescription> description);
-void destroy_function(nw::Data* function);
+NwFunction* create_function(std::shared_ptr<const NwInterface> shape);
+void destroy_function(NwFunction* function);
 
 // Appends a row at its initial values; it becomes the current row.
-nw::Data* append_row(nw::Data& table);
-// Replaces the table's rows by `count` rows of the table's row length.
-void replace_rows(nw::Data& table, std::string_view rows, std::uint32_t count);
+void append_row(NwTable& table);
+// Replaces the table's rows by the first `count` rows of `rows` (as many as
+// it holds whole); handles of the rows it had are no longer valid.
+void replace_rows(NwTable& table, std::string_view rows, std::size_t count);
+// The handle of row `index` (below table.count), made when first asked for.
+NwRow* row_handle(NwTable& table, std::size_t index);
 
 // The record that field operations on `data` work on: a function's or a
-// row's own, a table's current row's; null with the failure otherwise.
-NwRecord* record_of(nw::Data* data, NwFailure& failure);
+// row's own, a table's current row's; false with the failure otherwise.
+bool record_of(nw::Data* data, NwRecord& record, NwFailure& failure);
 
 // The table parameter `name` of a function.
-nw::Data* table_of(nw::Data& function, std::string_view name);
+NwTable* table_of(NwFunction& function, std::u16string_view name);
 
 }  // namespace standin
 

@@ -34,7 +34,7 @@ struct nw::Connection {
 // The library keeps one per function, as a repository of the interfaces it
 // has looked up, whichever connection looked it up first.
 struct nw::FunctionDesc {
-  std::shared_ptr<const wire::FunctionDescription> description;
+  std::shared_ptr<const NwInterface> shape;
 };
 
 namespace {
@@ -285,30 +285,43 @@ NwFailure call_failure(nw::Connection& c, int rc) {
 }
 
 // The function's scalar parameters going one way, pointing into its record.
-std::vector<Parameter> parameter_list(nw::Data& function, wire::Direction direction) {
+std::vector<Parameter> parameter_list(NwFunction& function, wire::Direction direction) {
   std::vector<Parameter> list;
-  const auto& described = function.description->parameters;
+  const auto& described = function.shape->description->parameters;
+  const auto& fields = function.shape->parameters.fields;
+  list.reserve(described.size());
   for (std::size_t i = 0; i < described.size(); ++i) {
     if (described[i].direction != direction) continue;
-    const NwField& f = function.record.fields[i];
-    list.push_back({f.name, f.kind, function.record.bytes.data() + f.offset, f.length});
+    const NwField& f = fields[i];
+    list.push_back({f.name, f.kind, function.bytes.data() + f.offset, f.length});
   }
   return list;
+}
+
+// The table's rows into a core table: all at once, or as many as it takes
+// one by one when they do not fit together.
+void append_core_rows(Table* core, const NwTable& table) {
+  const auto width = static_cast<unsigned>(table.width());
+  const auto count = static_cast<unsigned>(table.count);
+  if (table_append_rows(core, table.bytes, width, count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    table_append_rows(core, std::string_view(table.bytes).substr(std::size_t{i} * width, width),
+                      width, 1);
+  }
 }
 
 // The core tables of one invoke, deleted with it.
 class CoreTables {
  public:
-  explicit CoreTables(nw::Data& function, bool with_rows) {
-    for (const auto& t : function.tables) {
-      Table* table = create_table(t->table->name.c_str(), std::max(1u, t->table->row_length));
+  explicit CoreTables(NwFunction& function, bool with_rows) {
+    handles_.reserve(function.tables.size());
+    list_.reserve(function.tables.size());
+    for (const NwTable& t : function.tables) {
+      const std::string& name = t.description->name;
+      Table* table = create_table(name.c_str(), std::max(1u, t.description->row_length));
       handles_.push_back(table);
-      if (with_rows) {
-        for (const auto& row : t->rows) {
-          table_append_rows(table, row->record.bytes, t->table->row_length, 1);
-        }
-      }
-      list_.push_back({t->table->name, table});
+      if (with_rows && table != nullptr) append_core_rows(table, t);
+      list_.push_back({name, table});
     }
   }
   ~CoreTables() {
@@ -328,8 +341,8 @@ class CoreTables {
   std::vector<TableParameter> list_;
 };
 
-NwFailure invoke(nw::Connection& c, nw::Data& function) {
-  const std::string& name = function.description->function;
+NwFailure invoke(nw::Connection& c, NwFunction& function) {
+  const std::string& name = function.shape->description->function;
   const std::vector<Parameter> exporting = parameter_list(function, wire::Direction::sent);
   const std::vector<Parameter> importing = parameter_list(function, wire::Direction::received);
   const CoreTables sent(function, true);
@@ -342,14 +355,9 @@ NwFailure invoke(nw::Connection& c, nw::Data& function) {
   if (rc == kOk) rc = receive_answer(c.core, importing, received.list(), &exception);
   if (rc != kOk) return call_failure(c, rc);
   for (std::size_t i = 0; i < function.tables.size(); ++i) {
-    nw::Data& table = *function.tables[i];
-    // A table of rows of length 0 has a core table of 1-byte rows.
-    const std::string_view rows = table_rows(received.at(i));
-    if (table.table->row_length == 0) {
-      table.rows.clear();
-      continue;
-    }
-    replace_rows(table, rows, table_row_count(received.at(i)));
+    // A table of rows of length 0 has a core table of 1-byte rows: it
+    // takes none of them.
+    replace_rows(function.tables[i], table_rows(received.at(i)), table_row_count(received.at(i)));
   }
   return nw_ok();
 }
@@ -371,7 +379,9 @@ NwFailure describe(nw::Connection& c, const std::string& name, nw::FunctionDesc*
     return NwFailure{nw::kAbapException, nw::kAbapApplicationFailure, "FU_NOT_FOUND",
                      "Function module " + name + " not found"};
   }
-  handle = &repository().by_name.emplace(name, nw::FunctionDesc{std::move(d)}).first->second;
+  handle = &repository()
+                .by_name.emplace(name, nw::FunctionDesc{make_interface(std::move(d))})
+                .first->second;
   repository().handed_out.insert(handle);
   return nw_ok();
 }
@@ -382,24 +392,29 @@ bool desc_alive(const nw::FunctionDesc* handle) {
 
 // ---- fields ------------------------------------------------------------------------
 
-// Runs a field operation on the record of `data` with the name in Windows-1252.
+// The failure for a name no container has, in Windows-1252 as far as it goes.
+NwFailure unknown_name(const nw::SapUc* name) {
+  std::string field;
+  if (name != nullptr) bytes_of(name, field);
+  return unknown_field(field);
+}
+
+// Runs a field operation on the record of `data` and its field `name`.
 template <typename Operation>
 nw::Rc on_field(nw::DataHandle data, const nw::SapUc* name, nw::ErrorInfo* error,
                 Operation operation) {
   NwFailure result;
-  NwRecord* record = record_of(data, result);
-  if (record == nullptr) return report(error, result);
-  std::string field;
-  if (name == nullptr || !bytes_of(name, field)) return report(error, unknown_field(field));
-  return report(error, operation(*record, field));
+  NwRecord record;
+  if (!record_of(data, record, result)) return report(error, result);
+  const NwField* field = name == nullptr ? nullptr : record.layout->find(text_view(name));
+  if (field == nullptr) return report(error, unknown_name(name));
+  return report(error, operation(record, *field));
 }
 
-nw::Data* live_table(nw::DataHandle table, NwFailure& result) {
-  if (!nw_data_alive(table) || table->kind != nw::Data::Kind::table) {
-    result = invalid_handle("table");
-    return nullptr;
-  }
-  return table;
+NwTable* table_handle(nw::DataHandle table, NwFailure& result) {
+  NwTable* t = live_table(table);
+  if (t == nullptr) result = invalid_handle("table");
+  return t;
 }
 
 }  // namespace
@@ -454,15 +469,14 @@ standin::nw::DataHandle CLASSIC_CALL RfcCreateFunction(standin::nw::FunctionDesc
     return nullptr;
   }
   standin::succeed(error);
-  return standin::create_function(description->description);
+  return standin::create_function(description->shape);
 }
 
 standin::nw::Rc CLASSIC_CALL RfcDestroyFunction(standin::nw::DataHandle function,
                                                 standin::nw::ErrorInfo* error) {
-  if (!standin::nw_data_alive(function) || function->kind != standin::nw::Data::Kind::function) {
-    return standin::report(error, standin::invalid_handle("function"));
-  }
-  standin::destroy_function(function);
+  standin::NwFunction* f = standin::live_function(function);
+  if (f == nullptr) return standin::report(error, standin::invalid_handle("function"));
+  standin::destroy_function(f);
   return standin::succeed(error);
 }
 
@@ -471,10 +485,9 @@ standin::nw::Rc CLASSIC_CALL RfcInvoke(standin::nw::ConnectionHandle connection,
                                        standin::nw::ErrorInfo* error) {
   standin::nw::Connection* c = standin::live_connection(connection);
   if (c == nullptr) return standin::report(error, standin::invalid_handle("connection"));
-  if (!standin::nw_data_alive(function) || function->kind != standin::nw::Data::Kind::function) {
-    return standin::report(error, standin::invalid_handle("function"));
-  }
-  return standin::report(error, standin::invoke(*c, *function));
+  standin::NwFunction* f = standin::live_function(function);
+  if (f == nullptr) return standin::report(error, standin::invalid_handle("function"));
+  return standin::report(error, standin::invoke(*c, *f));
 }
 
 standin::nw::Rc CLASSIC_CALL RfcSetChars(standin::nw::DataHandle data,
@@ -486,47 +499,53 @@ standin::nw::Rc CLASSIC_CALL RfcSetChars(standin::nw::DataHandle data,
                            standin::failure(standin::nw::kInvalidParameter, "no value given"));
   }
   const std::u16string_view text(value == nullptr ? u"" : value, length);
-  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
-    return standin::set_chars(r, field, text);
-  });
+  return standin::on_field(data, name, error,
+                           [&](standin::NwRecord r, const standin::NwField& field) {
+                             return standin::set_chars(r, field, text);
+                           });
 }
 
 standin::nw::Rc CLASSIC_CALL RfcGetChars(standin::nw::DataHandle data,
                                          const standin::nw::SapUc* name, standin::nw::SapUc* buffer,
                                          unsigned length, standin::nw::ErrorInfo* error) {
-  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
-    return standin::get_chars(r, field, buffer, length);
-  });
+  return standin::on_field(data, name, error,
+                           [&](standin::NwRecord r, const standin::NwField& field) {
+                             return standin::get_chars(r, field, buffer, length);
+                           });
 }
 
 standin::nw::Rc CLASSIC_CALL RfcSetBytes(standin::nw::DataHandle data,
                                          const standin::nw::SapUc* name, const unsigned char* value,
                                          unsigned length, standin::nw::ErrorInfo* error) {
-  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
-    return standin::set_bytes(r, field, value, length);
-  });
+  return standin::on_field(data, name, error,
+                           [&](standin::NwRecord r, const standin::NwField& field) {
+                             return standin::set_bytes(r, field, value, length);
+                           });
 }
 
 standin::nw::Rc CLASSIC_CALL RfcGetBytes(standin::nw::DataHandle data,
                                          const standin::nw::SapUc* name, unsigned char* buffer,
                                          unsigned length, standin::nw::ErrorInfo* error) {
-  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
-    return standin::get_bytes(r, field, buffer, length);
-  });
+  return standin::on_field(data, name, error,
+                           [&](standin::NwRecord r, const standin::NwField& field) {
+                             return standin::get_bytes(r, field, buffer, length);
+                           });
 }
 
 standin::nw::Rc CLASSIC_CALL RfcSetInt(standin::nw::DataHandle data, const standin::nw::SapUc* name,
                                        int value, standin::nw::ErrorInfo* error) {
-  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
-    return standin::set_int(r, field, value);
-  });
+  return standin::on_field(data, name, error,
+                           [&](standin::NwRecord r, const standin::NwField& field) {
+                             return standin::set_int(r, field, value);
+                           });
 }
 
 standin::nw::Rc CLASSIC_CALL RfcGetInt(standin::nw::DataHandle data, const standin::nw::SapUc* name,
                                        int* value, standin::nw::ErrorInfo* error) {
-  return standin::on_field(data, name, error, [&](standin::NwRecord& r, const std::string& field) {
-    return standin::get_int(r, field, value);
-  });
+  return standin::on_field(data, name, error,
+                           [&](standin::NwRecord r, const standin::NwField& field) {
+                             return standin::get_int(r, field, value);
+                           });
 }
 
 standin::nw::Rc CLASSIC_CALL RfcGetTable(standin::nw::DataHandle data,
@@ -535,10 +554,12 @@ standin::nw::Rc CLASSIC_CALL RfcGetTable(standin::nw::DataHandle data,
                                          standin::nw::ErrorInfo* error) {
   if (!standin::nw_data_alive(data))
     return standin::report(error, standin::invalid_handle("data container"));
-  std::string field;
+  standin::NwFunction* function = standin::live_function(data);
   standin::nw::Data* found = nullptr;
-  if (name != nullptr && standin::bytes_of(name, field)) found = standin::table_of(*data, field);
-  if (found == nullptr) return standin::report(error, standin::unknown_field(field));
+  if (name != nullptr && function != nullptr) {
+    found = standin::table_of(*function, standin::text_view(name));
+  }
+  if (found == nullptr) return standin::report(error, standin::unknown_name(name));
   if (table == nullptr)
     return standin::report(error,
                            standin::failure(standin::nw::kInvalidParameter, "no handle given"));
@@ -554,32 +575,31 @@ standin::nw::Rc CLASSIC_CALL RfcGetStructure(standin::nw::DataHandle data,
   if (!standin::nw_data_alive(data))
     return standin::report(error, standin::invalid_handle("data container"));
   if (structure != nullptr) *structure = nullptr;
-  std::string field;
-  if (name != nullptr) standin::bytes_of(name, field);
-  return standin::report(error, standin::unknown_field(field));
+  return standin::report(error, standin::unknown_name(name));
 }
 
 standin::nw::Rc CLASSIC_CALL RfcGetRowCount(standin::nw::DataHandle table, unsigned* count,
                                             standin::nw::ErrorInfo* error) {
   standin::NwFailure result;
-  standin::nw::Data* t = standin::live_table(table, result);
+  standin::NwTable* t = standin::table_handle(table, result);
   if (t == nullptr) return standin::report(error, result);
   if (count == nullptr)
     return standin::report(error,
                            standin::failure(standin::nw::kInvalidParameter, "no count given"));
-  *count = static_cast<unsigned>(t->rows.size());
+  *count = static_cast<unsigned>(t->count);
   return standin::succeed(error);
 }
 
 standin::nw::Rc CLASSIC_CALL RfcMoveTo(standin::nw::DataHandle table, unsigned index,
                                        standin::nw::ErrorInfo* error) {
   standin::NwFailure result;
-  standin::nw::Data* t = standin::live_table(table, result);
+  standin::NwTable* t = standin::table_handle(table, result);
   if (t == nullptr) return standin::report(error, result);
-  if (index >= t->rows.size()) {
-    return standin::report(error, standin::failure(standin::nw::kTableMoveEof,
-                                                   "row " + std::to_string(index) +
-                                                       " beyond the end of " + t->table->name));
+  if (index >= t->count) {
+    return standin::report(
+        error, standin::failure(
+                   standin::nw::kTableMoveEof,
+                   "row " + std::to_string(index) + " beyond the end of " + t->description->name));
   }
   t->current = index;
   return standin::succeed(error);
@@ -588,21 +608,23 @@ standin::nw::Rc CLASSIC_CALL RfcMoveTo(standin::nw::DataHandle table, unsigned i
 standin::nw::DataHandle CLASSIC_CALL RfcGetCurrentRow(standin::nw::DataHandle table,
                                                       standin::nw::ErrorInfo* error) {
   standin::NwFailure result;
-  standin::nw::Data* t = standin::live_table(table, result);
-  if (t != nullptr && t->current >= t->rows.size()) {
+  standin::NwTable* t = standin::table_handle(table, result);
+  if (t != nullptr && t->current >= t->count) {
     result = standin::failure(standin::nw::kTableMoveEof,
-                              "table " + t->table->name + " has no current row");
+                              "table " + t->description->name + " has no current row");
   }
   standin::report(error, result);
-  return result.code == standin::nw::kOk ? t->rows[t->current].get() : nullptr;
+  return result.code == standin::nw::kOk ? standin::row_handle(*t, t->current) : nullptr;
 }
 
 standin::nw::DataHandle CLASSIC_CALL RfcAppendNewRow(standin::nw::DataHandle table,
                                                      standin::nw::ErrorInfo* error) {
   standin::NwFailure result;
-  standin::nw::Data* t = standin::live_table(table, result);
+  standin::NwTable* t = standin::table_handle(table, result);
   standin::report(error, result);
-  return t == nullptr ? nullptr : standin::append_row(*t);
+  if (t == nullptr) return nullptr;
+  standin::append_row(*t);
+  return standin::row_handle(*t, t->current);
 }
 
 const standin::nw::SapUc* CLASSIC_CALL RfcGetVersion(unsigned* major, unsigned* minor,
