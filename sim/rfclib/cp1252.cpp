@@ -10,14 +10,14 @@ constexpr char16_t kHighControls[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char16_t unit_of(unsigned char byte) {
+}  // namespace
+
+char16_t utf16_unit_of_high_cp1252(unsigned char byte) {
   if (byte >= 0x80 && byte < 0xA0) return kHighControls[byte - 0x80];
   return byte;
 }
 
-}  // namespace
-
-bool cp1252_byte_of(char16_t unit, char& byte) {
+bool cp1252_byte_of_high(char16_t unit, char& byte) {
   if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
     byte = static_cast<char>(unit);
     return true;
@@ -31,22 +31,10 @@ bool cp1252_byte_of(char16_t unit, char& byte) {
   return false;
 }
 
-bool utf16_equals_cp1252(std::u16string_view text, std::string_view bytes) {
-  if (text.size() != bytes.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != unit_of(static_cast<unsigned char>(bytes[i]))) return false;
-  }
-  return true;
-}
-
-char16_t utf16_unit_of_cp1252(char byte) {
-  return unit_of(static_cast<unsigned char>(byte));
-}
-
 std::u16string utf16_of_cp1252(std::string_view bytes) {
   std::u16string text;
   text.reserve(bytes.size());
-  for (char c : bytes) text.push_back(unit_of(static_cast<unsigned char>(c)));
+  for (char c : bytes) text.push_back(utf16_unit_of_cp1252(c));
   return text;
 }
 

@@ -21,9 +21,18 @@ struct LiveBlock {
   std::size_t stride = 0;  // the size of each container in it
 };
 
-std::map<std::uintptr_t, LiveBlock>& live_blocks() {
-  static std::map<std::uintptr_t, LiveBlock> blocks;
-  return blocks;
+using LiveBlocks = std::map<std::uintptr_t, LiveBlock>;
+
+// The live blocks, and the one a handle was last found in: the operations
+// on one container tend to come one after the other.
+struct Live {
+  LiveBlocks blocks;
+  LiveBlocks::const_iterator last = blocks.end();
+};
+
+Live& live() {
+  static Live all;
+  return all;
 }
 
 std::uintptr_t address_of(const void* p) {
@@ -31,22 +40,59 @@ std::uintptr_t address_of(const void* p) {
 }
 
 void register_block(const void* start, std::size_t size, std::size_t stride) {
-  if (size > 0) live_blocks()[address_of(start)] = LiveBlock{size, stride};
+  if (size > 0) live().blocks[address_of(start)] = LiveBlock{size, stride};
 }
 
 void unregister_block(const void* start) {
-  live_blocks().erase(address_of(start));
+  Live& l = live();
+  const auto found = l.blocks.find(address_of(start));
+  if (found == l.blocks.end()) return;
+  if (found == l.last) l.last = l.blocks.end();
+  l.blocks.erase(found);
+}
+
+bool at_a_place_in(LiveBlocks::const_iterator block, std::uintptr_t at) {
+  if (at < block->first) return false;
+  const std::uintptr_t offset = at - block->first;
+  return offset < block->second.size && offset % block->second.stride == 0;
 }
 
 // A container at its place in a live block; not yet followed.
 bool in_live_block(const nw::Data* data) {
-  const auto& blocks = live_blocks();
+  Live& l = live();
   const std::uintptr_t at = address_of(data);
-  auto block = blocks.upper_bound(at);
-  if (block == blocks.begin()) return false;
+  if (l.last != l.blocks.end() && at_a_place_in(l.last, at)) return true;
+  auto block = l.blocks.upper_bound(at);
+  if (block == l.blocks.begin()) return false;
   --block;
-  const std::uintptr_t offset = at - block->first;
-  return offset < block->second.size && offset % block->second.stride == 0;
+  if (!at_a_place_in(block, at)) return false;
+  l.last = block;
+  return true;
+}
+
+// FNV-1a over UTF-16 code units.
+std::uint32_t name_hash(std::u16string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (const char16_t unit : name) h = (h ^ unit) * 16777619u;
+  return h;
+}
+
+std::uint32_t name_hash(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (const char byte : name) h = (h ^ utf16_unit_of_cp1252(byte)) * 16777619u;
+  return h;
+}
+
+std::vector<std::uint32_t> hash_slots(const std::vector<NwField>& fields) {
+  std::size_t n = 4;
+  while (n < 2 * fields.size()) n *= 2;
+  std::vector<std::uint32_t> slots(n, 0);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::size_t slot = name_hash(fields[i].name) & (n - 1);
+    while (slots[slot] != 0) slot = (slot + 1) & (n - 1);
+    slots[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+  return slots;
 }
 
 NwFailure failure(nw::Rc code, std::string message) {
@@ -109,7 +155,11 @@ struct NwRowBlock {
 };
 
 const NwField* NwLayout::find(std::u16string_view name) const {
-  for (const NwField& f : fields) {
+  if (slots.empty()) return nullptr;
+  const std::size_t mask = slots.size() - 1;
+  // Fields of one name are probed in their order: the first one is found.
+  for (std::size_t slot = name_hash(name) & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+    const NwField& f = fields[slots[slot] - 1];
     if (utf16_equals_cp1252(name, f.name)) return &f;
   }
   return nullptr;
@@ -123,7 +173,8 @@ const NwField* NwLayout::find(std::string_view name) const {
 }
 
 NwLayout make_layout(std::vector<NwField> fields, std::uint32_t size) {
-  NwLayout layout{std::move(fields), std::string(size, '\0')};
+  std::vector<std::uint32_t> slots = hash_slots(fields);
+  NwLayout layout{std::move(fields), std::string(size, '\0'), std::move(slots)};
   for (const NwField& f : layout.fields) {
     std::fill_n(layout.initial.begin() + f.offset, f.length, initial_byte(f.kind));
   }

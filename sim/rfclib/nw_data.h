@@ -42,6 +42,10 @@ struct NwField {
 struct NwLayout {
   std::vector<NwField> fields;
   std::string initial;
+  // The fields by a hash of their names' UTF-16 units: slot i holds a
+  // field's index + 1, 0 when empty; a power of two of them, at least twice
+  // the fields.
+  std::vector<std::uint32_t> slots;
 
   // The field of that name; a UTF-16 name is compared unit by unit with the
   // characters of the field names, without a conversion of its own.

@@ -140,6 +140,25 @@ TEST(NwLayout, NamesMatchByTheirCharactersInEitherForm) {
   }
 }
 
+TEST(NwLayout, EveryFieldOfAWideRecordIsFoundAndTheFirstOfTwoOfOneName) {
+  std::vector<NwField> fields;
+  for (std::uint32_t i = 0; i < 60; ++i) {
+    fields.push_back({"F" + std::to_string(i), wire::ValueKind::chars, 1, i});
+  }
+  fields.push_back({"F7", wire::ValueKind::bytes, 1, 60});
+  const NwLayout layout = make_layout(fields, 61);
+  for (std::uint32_t i = 0; i < 60; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    const std::u16string wide(name.begin(), name.end());
+    const NwField* f = layout.find(wide);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(f->offset, i) << name;
+  }
+  EXPECT_EQ(layout.find(u"F60"), nullptr);
+  EXPECT_EQ(layout.find(u"F"), nullptr);
+  EXPECT_EQ(NwLayout().find(u"F1"), nullptr);  // no fields at all
+}
+
 std::shared_ptr<const NwInterface> sample_interface() {
   auto d = std::make_shared<wire::FunctionDescription>();
   d->found = true;

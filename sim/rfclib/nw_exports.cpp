@@ -145,9 +145,11 @@ nw::Connection* live_connection(nw::ConnectionHandle handle) {
 }
 
 // The descriptions handed out, by function name (a map never moves its
-// values), and the set of their addresses.
+// values) and by that name in UTF-16 as it is asked for, and the set of
+// their addresses.
 struct Repository {
   std::map<std::string, nw::FunctionDesc> by_name;
+  std::map<std::u16string, nw::FunctionDesc*, std::less<>> by_utf16_name;
   std::unordered_set<const nw::FunctionDesc*> handed_out;
 };
 
@@ -383,6 +385,7 @@ NwFailure describe(nw::Connection& c, const std::string& name, nw::FunctionDesc*
                 .by_name.emplace(name, nw::FunctionDesc{make_interface(std::move(d))})
                 .first->second;
   repository().handed_out.insert(handle);
+  repository().by_utf16_name.emplace(utf16_of_cp1252(name), handle);
   return nw_ok();
 }
 
@@ -450,6 +453,14 @@ RfcGetFunctionDesc(standin::nw::ConnectionHandle connection, const standin::nw::
   if (c == nullptr) {
     standin::report(error, standin::invalid_handle("connection"));
     return nullptr;
+  }
+  if (name != nullptr) {
+    const auto& known = standin::repository().by_utf16_name;
+    const auto found = known.find(standin::text_view(name));
+    if (found != known.end()) {
+      standin::succeed(error);
+      return found->second;
+    }
   }
   std::string function;
   if (name == nullptr || !standin::bytes_of(name, function) || function.empty()) {

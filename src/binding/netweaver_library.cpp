@@ -82,8 +82,21 @@ constexpr CodeName kReturnCodeNames[] = {
     {NwReturnCode::kAuthorizationFailure, "AUTHORIZATION_FAILURE"},
 };
 
-std::u16string utf16(std::string_view text) {
-  return utf16_from_windows_1252(text);
+// Appends `text` in UTF-16 and a NUL; ASCII, as names are, goes unit for byte.
+void append_utf16(std::string_view text, std::u16string* out) {
+  const std::size_t start = out->size();
+  out->resize(start + text.size() + 1);
+  char16_t* units = out->data() + start;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    *units++ = byte < 0x80 ? char16_t{byte} : windows_1252_character(byte);
+  }
+  *units = u'\0';
+}
+
+// The byte of a code unit; ASCII unit for byte.
+char byte_of(char16_t unit) {
+  return unit < 0x80 ? static_cast<char>(unit) : windows_1252_byte(unit);
 }
 
 // A failure the library reported with `code` and its record.
@@ -107,17 +120,26 @@ NwFailure own_failure(std::string reason) {
 
 NwConnectionHandle open_connection(const NetWeaverFunctions& functions,
                                    const OpenParameters& parameters, NwErrorInfo* error) {
-  // All texts first, so that the records point at values that stay in place.
-  std::vector<std::u16string> texts;
-  texts.reserve(2 * parameters.size());
+  // All texts first, one after the other in one buffer, so that the records
+  // point at values that stay in place.
+  std::size_t units = 0;
   for (const OpenParameter& parameter : parameters) {
-    texts.push_back(utf16(parameter.name));
-    texts.push_back(utf16(parameter.value));
+    units += parameter.name.size() + parameter.value.size() + 2;
+  }
+  std::u16string texts;
+  texts.reserve(units);
+  std::vector<std::size_t> starts;
+  starts.reserve(2 * parameters.size());
+  for (const OpenParameter& parameter : parameters) {
+    starts.push_back(texts.size());
+    append_utf16(parameter.name, &texts);
+    starts.push_back(texts.size());
+    append_utf16(parameter.value, &texts);
   }
   std::vector<NwConnectionParameter> records;
   records.reserve(parameters.size());
-  for (std::size_t index = 0; index + 1 < texts.size(); index += 2) {
-    records.push_back({texts[index].c_str(), texts[index + 1].c_str()});
+  for (std::size_t index = 0; index + 1 < starts.size(); index += 2) {
+    records.push_back({texts.c_str() + starts[index], texts.c_str() + starts[index + 1]});
   }
   return functions.open_connection(records.data(), static_cast<unsigned>(records.size()), error);
 }
@@ -165,21 +187,32 @@ class ContainerSteps {
   // True for an answer that is not null; otherwise the failure.
   bool answered(const void* answer);
   bool unsupported(ValueType type);
+  // `text` in UTF-16, NUL-terminated, in a buffer the next call reuses.
+  const NwChar* name_of(std::string_view text);
   // A value of `type` at `length` appended to `out`; nothing appended on failure.
-  bool append_value(NwDataHandle container, const std::u16string& name, ValueType type,
-                    std::size_t length, std::string* out);
-  bool append_chars(NwDataHandle container, const std::u16string& name, std::size_t width,
+  bool append_value(NwDataHandle container, const NwChar* name, ValueType type, std::size_t length,
                     std::string* out);
-  bool append_bytes(NwDataHandle container, const std::u16string& name, std::size_t length,
+  bool append_chars(NwDataHandle container, const NwChar* name, std::size_t width,
                     std::string* out);
-  bool append_integer(NwDataHandle container, const std::u16string& name, std::size_t length,
+  bool append_bytes(NwDataHandle container, const NwChar* name, std::size_t length,
+                    std::string* out);
+  bool append_integer(NwDataHandle container, const NwChar* name, std::size_t length,
                       std::string* out);
 
   const NetWeaverFunctions& f_;
   NwErrorInfo error_{};   // the record each function fills, one for the whole call
   std::u16string units_;  // the buffer character values are read into
+  std::u16string name_;   // the buffer of name_of()
+  std::u16string names_;  // a table's field names, one after the other
+  std::vector<std::size_t> name_starts_;
   NwFailure failure_;
 };
+
+const NwChar* ContainerSteps::name_of(std::string_view text) {
+  name_.clear();
+  append_utf16(text, &name_);
+  return name_.c_str();
+}
 
 bool ContainerSteps::checked(NwReturnCode code) {
   if (code == NwReturnCode::kOk) return true;
@@ -201,35 +234,36 @@ bool ContainerSteps::unsupported(ValueType type) {
 bool ContainerSteps::create(NwConnectionHandle connection, const std::string& name,
                             FunctionContainer* function) {
   const NwFunctionDescriptionHandle description =
-      f_.get_function_desc(connection, utf16(name).c_str(), &error_);
+      f_.get_function_desc(connection, name_of(name), &error_);
   if (!answered(description)) return false;
   function->take(f_.create_function(description, &error_));
   return answered(function->handle());
 }
 
 bool ContainerSteps::set(NwDataHandle container, const CallValue& value) {
-  const std::u16string name = utf16(value.name);
+  const NwChar* name = name_of(value.name);
   switch (value.type) {
     case ValueType::kChar: {
-      const std::u16string text = utf16(value.text);
-      return checked(f_.set_chars(container, name.c_str(), text.data(),
-                                  static_cast<unsigned>(text.size()), &error_));
+      units_.clear();
+      append_utf16(value.text, &units_);
+      return checked(f_.set_chars(container, name, units_.data(),
+                                  static_cast<unsigned>(value.text.size()), &error_));
     }
     case ValueType::kBytes:
-      return checked(f_.set_bytes(container, name.c_str(),
+      return checked(f_.set_bytes(container, name,
                                   reinterpret_cast<const unsigned char*>(value.text.data()),
                                   static_cast<unsigned>(value.text.size()), &error_));
     case ValueType::kInteger:
-      return checked(f_.set_int(container, name.c_str(), value.integer, &error_));
+      return checked(f_.set_int(container, name, value.integer, &error_));
   }
   return unsupported(value.type);
 }
 
 bool ContainerSteps::get(NwDataHandle container, CallValue* value) {
-  const std::u16string name = utf16(value->name);
+  const NwChar* name = name_of(value->name);
   if (value->type == ValueType::kInteger) {
     std::int32_t integer = 0;
-    if (!checked(f_.get_int(container, name.c_str(), &integer, &error_))) return false;
+    if (!checked(f_.get_int(container, name, &integer, &error_))) return false;
     value->integer = integer;
     return true;
   }
@@ -239,8 +273,8 @@ bool ContainerSteps::get(NwDataHandle container, CallValue* value) {
   return true;
 }
 
-bool ContainerSteps::append_value(NwDataHandle container, const std::u16string& name,
-                                  ValueType type, std::size_t length, std::string* out) {
+bool ContainerSteps::append_value(NwDataHandle container, const NwChar* name, ValueType type,
+                                  std::size_t length, std::string* out) {
   switch (type) {
     case ValueType::kChar:
       return append_chars(container, name, length, out);
@@ -252,24 +286,26 @@ bool ContainerSteps::append_value(NwDataHandle container, const std::u16string& 
   return unsupported(type);
 }
 
-bool ContainerSteps::append_chars(NwDataHandle container, const std::u16string& name,
-                                  std::size_t width, std::string* out) {
+bool ContainerSteps::append_chars(NwDataHandle container, const NwChar* name, std::size_t width,
+                                  std::string* out) {
   // The library blank-fills the whole buffer and adds no NUL.
   units_.assign(width, u' ');
-  if (!checked(f_.get_chars(container, name.c_str(), units_.data(), static_cast<unsigned>(width),
-                            &error_))) {
+  if (!checked(
+          f_.get_chars(container, name, units_.data(), static_cast<unsigned>(width), &error_))) {
     return false;
   }
-  for (const char16_t unit : units_) out->push_back(windows_1252_byte(unit));
+  const std::size_t start = out->size();
+  out->resize(start + width);
+  char* bytes = out->data() + start;
+  for (std::size_t at = 0; at < width; ++at) bytes[at] = byte_of(units_[at]);
   return true;
 }
 
-bool ContainerSteps::append_bytes(NwDataHandle container, const std::u16string& name,
-                                  std::size_t length, std::string* out) {
+bool ContainerSteps::append_bytes(NwDataHandle container, const NwChar* name, std::size_t length,
+                                  std::string* out) {
   const std::size_t start = out->size();
   out->append(length, ' ');
-  if (!checked(f_.get_bytes(container, name.c_str(),
-                            reinterpret_cast<unsigned char*>(out->data() + start),
+  if (!checked(f_.get_bytes(container, name, reinterpret_cast<unsigned char*>(out->data() + start),
                             static_cast<unsigned>(length), &error_))) {
     out->resize(start);
     return false;
@@ -277,10 +313,10 @@ bool ContainerSteps::append_bytes(NwDataHandle container, const std::u16string& 
   return true;
 }
 
-bool ContainerSteps::append_integer(NwDataHandle container, const std::u16string& name,
-                                    std::size_t length, std::string* out) {
+bool ContainerSteps::append_integer(NwDataHandle container, const NwChar* name, std::size_t length,
+                                    std::string* out) {
   std::int32_t integer = 0;
-  if (!checked(f_.get_int(container, name.c_str(), &integer, &error_))) return false;
+  if (!checked(f_.get_int(container, name, &integer, &error_))) return false;
   // The integer's bytes as they lie in memory, the rest of the field blank.
   const std::size_t start = out->size();
   out->append(length, ' ');
@@ -289,18 +325,23 @@ bool ContainerSteps::append_integer(NwDataHandle container, const std::u16string
 }
 
 bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
-  std::vector<std::u16string> names;
-  names.reserve(table->fields.size());
-  for (const RowField& field : table->fields) names.push_back(utf16(field.name));
+  // The names of the fields read, once for all rows, in one buffer.
+  names_.clear();
+  name_starts_.clear();
+  for (const RowField& field : table->fields) {
+    name_starts_.push_back(names_.size());
+    if (field.used) append_utf16(field.name, &names_);
+  }
   NwTableHandle rows = nullptr;
   unsigned count = 0;
-  if (!checked(f_.get_table(function, utf16(table->name).c_str(), &rows, &error_)) ||
+  if (!checked(f_.get_table(function, name_of(table->name), &rows, &error_)) ||
       !checked(f_.get_row_count(rows, &count, &error_))) {
     return false;
   }
   // A table parameter comes back whole: its rows take the place of those
   // the table held.
   std::vector<std::string> received;
+  received.reserve(count);
   const std::size_t row_length = table->row_length();
   for (unsigned index = 0; index < count; ++index) {
     if (!checked(f_.move_to(rows, index, &error_))) return false;
@@ -308,14 +349,16 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
     if (!answered(row)) return false;
     std::string bytes;
     bytes.reserve(row_length);
-    for (std::size_t at = 0; at < names.size(); ++at) {
+    for (std::size_t at = 0; at < name_starts_.size(); ++at) {
       const RowField& field = table->fields[at];
       // A field the caller does not read costs no call: it stays blank.
       if (!field.used) {
         bytes.append(field.length, ' ');
         continue;
       }
-      if (!append_value(row, names[at], field.type, field.length, &bytes)) return false;
+      if (!append_value(row, names_.c_str() + name_starts_[at], field.type, field.length, &bytes)) {
+        return false;
+      }
     }
     received.push_back(std::move(bytes));
   }
