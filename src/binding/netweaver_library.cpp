@@ -82,8 +82,11 @@ constexpr CodeName kReturnCodeNames[] = {
     {NwReturnCode::kAuthorizationFailure, "AUTHORIZATION_FAILURE"},
 };
 
+// A buffer of UTF-16 texts, NUL-terminated one after the other.
+using Units = std::vector<NwChar>;
+
 // Appends `text` in UTF-16 and a NUL; ASCII, as names are, goes unit for byte.
-void append_utf16(std::string_view text, std::u16string* out) {
+void append_utf16(std::string_view text, Units* out) {
   const std::size_t start = out->size();
   out->resize(start + text.size() + 1);
   char16_t* units = out->data() + start;
@@ -126,7 +129,7 @@ NwConnectionHandle open_connection(const NetWeaverFunctions& functions,
   for (const OpenParameter& parameter : parameters) {
     units += parameter.name.size() + parameter.value.size() + 2;
   }
-  std::u16string texts;
+  Units texts;
   texts.reserve(units);
   std::vector<std::size_t> starts;
   starts.reserve(2 * parameters.size());
@@ -139,7 +142,7 @@ NwConnectionHandle open_connection(const NetWeaverFunctions& functions,
   std::vector<NwConnectionParameter> records;
   records.reserve(parameters.size());
   for (std::size_t index = 0; index + 1 < starts.size(); index += 2) {
-    records.push_back({texts.c_str() + starts[index], texts.c_str() + starts[index + 1]});
+    records.push_back({texts.data() + starts[index], texts.data() + starts[index + 1]});
   }
   return functions.open_connection(records.data(), static_cast<unsigned>(records.size()), error);
 }
@@ -200,10 +203,10 @@ class ContainerSteps {
                       std::string* out);
 
   const NetWeaverFunctions& f_;
-  NwErrorInfo error_{};   // the record each function fills, one for the whole call
-  std::u16string units_;  // the buffer character values are read into
-  std::u16string name_;   // the buffer of name_of()
-  std::u16string names_;  // a table's field names, one after the other
+  NwErrorInfo error_{};  // the record each function fills, one for the whole call
+  Units units_;          // the buffer character values are read into and set from
+  Units name_;           // the buffer of name_of()
+  Units names_;          // a table's field names, one after the other
   std::vector<std::size_t> name_starts_;
   NwFailure failure_;
 };
@@ -211,7 +214,7 @@ class ContainerSteps {
 const NwChar* ContainerSteps::name_of(std::string_view text) {
   name_.clear();
   append_utf16(text, &name_);
-  return name_.c_str();
+  return name_.data();
 }
 
 bool ContainerSteps::checked(NwReturnCode code) {
@@ -356,7 +359,7 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
         bytes.append(field.length, ' ');
         continue;
       }
-      if (!append_value(row, names_.c_str() + name_starts_[at], field.type, field.length, &bytes)) {
+      if (!append_value(row, names_.data() + name_starts_[at], field.type, field.length, &bytes)) {
         return false;
       }
     }
