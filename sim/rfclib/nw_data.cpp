@@ -70,17 +70,25 @@ bool in_live_block(const nw::Data* data) {
   return true;
 }
 
-// FNV-1a over UTF-16 code units.
+// A hash of a name's length and three of its characters, at its start,
+// middle and end: a name costs no pass of its own, and the slots' probing
+// tells names apart that share it.
+std::uint32_t name_hash(std::size_t length, char16_t first, char16_t middle, char16_t last) {
+  std::uint32_t h = static_cast<std::uint32_t>(length) * 0x9E3779B1u;
+  h = (h ^ first) * 16777619u;
+  h = (h ^ middle) * 16777619u;
+  return (h ^ last) * 16777619u;
+}
+
 std::uint32_t name_hash(std::u16string_view name) {
-  std::uint32_t h = 2166136261u;
-  for (const char16_t unit : name) h = (h ^ unit) * 16777619u;
-  return h;
+  if (name.empty()) return name_hash(0, 0, 0, 0);
+  return name_hash(name.size(), name.front(), name[name.size() / 2], name.back());
 }
 
 std::uint32_t name_hash(std::string_view name) {
-  std::uint32_t h = 2166136261u;
-  for (const char byte : name) h = (h ^ utf16_unit_of_cp1252(byte)) * 16777619u;
-  return h;
+  if (name.empty()) return name_hash(0, 0, 0, 0);
+  return name_hash(name.size(), utf16_unit_of_cp1252(name.front()),
+                   utf16_unit_of_cp1252(name[name.size() / 2]), utf16_unit_of_cp1252(name.back()));
 }
 
 std::vector<std::uint32_t> hash_slots(const std::vector<NwField>& fields) {

@@ -82,20 +82,34 @@ constexpr CodeName kReturnCodeNames[] = {
     {NwReturnCode::kAuthorizationFailure, "AUTHORIZATION_FAILURE"},
 };
 
-// A buffer of UTF-16 texts, NUL-terminated one after the other.
-using Units = std::vector<NwChar>;
+// UTF-16 texts, NUL-terminated one after the other. The memory stays from
+// one use to the next: only texts longer than any before make it grow.
+class Utf16Texts {
+ public:
+  Utf16Texts() = default;
+  explicit Utf16Texts(std::size_t units) : units_(units) {}
 
-// Appends `text` in UTF-16 and a NUL; ASCII, as names are, goes unit for byte.
-void append_utf16(std::string_view text, Units* out) {
-  const std::size_t start = out->size();
-  out->resize(start + text.size() + 1);
-  char16_t* units = out->data() + start;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    *units++ = byte < 0x80 ? char16_t{byte} : windows_1252_character(byte);
+  void clear() { used_ = 0; }
+  // Appends `text` and a NUL; the offset of its first unit. ASCII, as
+  // names are, goes unit for byte.
+  std::size_t append(std::string_view text) {
+    const std::size_t start = used_;
+    if (units_.size() < start + text.size() + 1) units_.resize(2 * (start + text.size() + 1));
+    NwChar* at = units_.data() + start;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      *at++ = byte < 0x80 ? char16_t{byte} : windows_1252_character(byte);
+    }
+    *at = u'\0';
+    used_ = start + text.size() + 1;
+    return start;
   }
-  *units = u'\0';
-}
+  const NwChar* at(std::size_t offset) const { return units_.data() + offset; }
+
+ private:
+  std::vector<NwChar> units_;
+  std::size_t used_ = 0;
+};
 
 // The byte of a code unit; ASCII unit for byte.
 char byte_of(char16_t unit) {
@@ -129,20 +143,17 @@ NwConnectionHandle open_connection(const NetWeaverFunctions& functions,
   for (const OpenParameter& parameter : parameters) {
     units += parameter.name.size() + parameter.value.size() + 2;
   }
-  Units texts;
-  texts.reserve(units);
+  Utf16Texts texts(units);
   std::vector<std::size_t> starts;
   starts.reserve(2 * parameters.size());
   for (const OpenParameter& parameter : parameters) {
-    starts.push_back(texts.size());
-    append_utf16(parameter.name, &texts);
-    starts.push_back(texts.size());
-    append_utf16(parameter.value, &texts);
+    starts.push_back(texts.append(parameter.name));
+    starts.push_back(texts.append(parameter.value));
   }
   std::vector<NwConnectionParameter> records;
   records.reserve(parameters.size());
   for (std::size_t index = 0; index + 1 < starts.size(); index += 2) {
-    records.push_back({texts.data() + starts[index], texts.data() + starts[index + 1]});
+    records.push_back({texts.at(starts[index]), texts.at(starts[index + 1])});
   }
   return functions.open_connection(records.data(), static_cast<unsigned>(records.size()), error);
 }
@@ -203,18 +214,18 @@ class ContainerSteps {
                       std::string* out);
 
   const NetWeaverFunctions& f_;
-  NwErrorInfo error_{};  // the record each function fills, one for the whole call
-  Units units_;          // the buffer character values are read into and set from
-  Units name_;           // the buffer of name_of()
-  Units names_;          // a table's field names, one after the other
+  NwErrorInfo error_{};        // the record each function fills, one for the whole call
+  std::vector<NwChar> units_;  // the buffer character values are read into
+  Utf16Texts name_;            // the buffer of name_of()
+  Utf16Texts value_;           // the buffer of character values set
+  Utf16Texts names_;           // a table's field names
   std::vector<std::size_t> name_starts_;
   NwFailure failure_;
 };
 
 const NwChar* ContainerSteps::name_of(std::string_view text) {
   name_.clear();
-  append_utf16(text, &name_);
-  return name_.data();
+  return name_.at(name_.append(text));
 }
 
 bool ContainerSteps::checked(NwReturnCode code) {
@@ -247,9 +258,8 @@ bool ContainerSteps::set(NwDataHandle container, const CallValue& value) {
   const NwChar* name = name_of(value.name);
   switch (value.type) {
     case ValueType::kChar: {
-      units_.clear();
-      append_utf16(value.text, &units_);
-      return checked(f_.set_chars(container, name, units_.data(),
+      value_.clear();
+      return checked(f_.set_chars(container, name, value_.at(value_.append(value.text)),
                                   static_cast<unsigned>(value.text.size()), &error_));
     }
     case ValueType::kBytes:
@@ -332,8 +342,7 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
   names_.clear();
   name_starts_.clear();
   for (const RowField& field : table->fields) {
-    name_starts_.push_back(names_.size());
-    if (field.used) append_utf16(field.name, &names_);
+    name_starts_.push_back(field.used ? names_.append(field.name) : 0);
   }
   NwTableHandle rows = nullptr;
   unsigned count = 0;
@@ -359,7 +368,7 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
         bytes.append(field.length, ' ');
         continue;
       }
-      if (!append_value(row, names_.data() + name_starts_[at], field.type, field.length, &bytes)) {
+      if (!append_value(row, names_.at(name_starts_[at]), field.type, field.length, &bytes)) {
         return false;
       }
     }
