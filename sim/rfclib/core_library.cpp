@@ -125,14 +125,15 @@ void abort_after(std::string operation, CallOutcome& outcome) {
 }
 
 // The call's tables, created as the sensor creates them; those still there
-// are deleted with the object, their faults ignored.
+// (one whose deletion failed among them) are released with the object,
+// past the library faults, so that nothing a test injects leaks.
 class CallTables {
  public:
   CallTables() = default;
   CallTables(const CallTables&) = delete;
   CallTables& operator=(const CallTables&) = delete;
   ~CallTables() {
-    for (Table* table : tables_) it_delete(table);
+    for (Table* table : tables_) delete_table(table);
   }
 
   // Creates a table per table parameter; the failing operation, or empty.
@@ -164,7 +165,7 @@ class CallTables {
   std::string remove(const std::vector<CallTable>& tables) {
     for (std::size_t i = 0; i < tables_.size(); ++i) {
       if (it_delete(tables_[i]) != 0) {
-        tables_.erase(tables_.begin(), tables_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        tables_.erase(tables_.begin(), tables_.begin() + static_cast<std::ptrdiff_t>(i));
         return "ItDelete " + tables[i].name;
       }
     }
