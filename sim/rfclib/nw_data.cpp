@@ -85,18 +85,12 @@ std::uint32_t name_hash(std::u16string_view name) {
   return name_hash(name.size(), name.front(), name[name.size() / 2], name.back());
 }
 
-std::uint32_t name_hash(std::string_view name) {
-  if (name.empty()) return name_hash(0, 0, 0, 0);
-  return name_hash(name.size(), utf16_unit_of_cp1252(name.front()),
-                   utf16_unit_of_cp1252(name[name.size() / 2]), utf16_unit_of_cp1252(name.back()));
-}
-
 std::vector<std::uint32_t> hash_slots(const std::vector<NwField>& fields) {
   std::size_t n = 4;
   while (n < 2 * fields.size()) n *= 2;
   std::vector<std::uint32_t> slots(n, 0);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    std::size_t slot = name_hash(fields[i].name) & (n - 1);
+    std::size_t slot = name_hash(fields[i].wide_name) & (n - 1);
     while (slots[slot] != 0) slot = (slot + 1) & (n - 1);
     slots[slot] = static_cast<std::uint32_t>(i + 1);
   }
@@ -168,7 +162,10 @@ const NwField* NwLayout::find(std::u16string_view name) const {
   // Fields of one name are probed in their order: the first one is found.
   for (std::size_t slot = name_hash(name) & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
     const NwField& f = fields[slots[slot] - 1];
-    if (utf16_equals_cp1252(name, f.name)) return &f;
+    if (f.wide_name.size() == name.size() &&
+        std::memcmp(f.wide_name.data(), name.data(), name.size() * sizeof(char16_t)) == 0) {
+      return &f;
+    }
   }
   return nullptr;
 }
@@ -179,6 +176,9 @@ const NwField* NwLayout::find(std::string_view name) const {
   }
   return nullptr;
 }
+
+NwField::NwField(std::string n, wire::ValueKind k, std::uint32_t l, std::uint32_t o)
+    : name(std::move(n)), kind(k), length(l), offset(o), wide_name(utf16_of_cp1252(name)) {}
 
 NwLayout make_layout(std::vector<NwField> fields, std::uint32_t size) {
   std::vector<std::uint32_t> slots = hash_slots(fields);

@@ -31,10 +31,13 @@ inline NwFailure nw_ok() {
 // A field of a record: chars in Windows-1252 (blank-filled), raw bytes
 // (zero-filled) or a four-byte integer in the machine's order.
 struct NwField {
+  NwField(std::string n, wire::ValueKind k, std::uint32_t l, std::uint32_t o);
+
   std::string name;  // Windows-1252
   wire::ValueKind kind = wire::ValueKind::chars;
   std::uint32_t length = 0;
   std::uint32_t offset = 0;
+  std::u16string wide_name;  // the name in UTF-16
 };
 
 // The fields of a record and the record at its initial values: made once
@@ -47,8 +50,8 @@ struct NwLayout {
   // the fields.
   std::vector<std::uint32_t> slots;
 
-  // The field of that name; a UTF-16 name is compared unit by unit with the
-  // characters of the field names, without a conversion of its own.
+  // The field of that name, the first of two of one name; a UTF-16 name
+  // is compared with the fields' names in UTF-16, without a conversion.
   const NwField* find(std::u16string_view name) const;
   const NwField* find(std::string_view name) const;
   std::size_t size() const { return initial.size(); }

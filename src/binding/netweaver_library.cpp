@@ -203,15 +203,12 @@ class ContainerSteps {
   bool unsupported(ValueType type);
   // `text` in UTF-16, NUL-terminated, in a buffer the next call reuses.
   const NwChar* name_of(std::string_view text);
-  // A value of `type` at `length` appended to `out`; nothing appended on failure.
-  bool append_value(NwDataHandle container, const NwChar* name, ValueType type, std::size_t length,
-                    std::string* out);
-  bool append_chars(NwDataHandle container, const NwChar* name, std::size_t width,
-                    std::string* out);
-  bool append_bytes(NwDataHandle container, const NwChar* name, std::size_t length,
-                    std::string* out);
-  bool append_integer(NwDataHandle container, const NwChar* name, std::size_t length,
-                      std::string* out);
+  // A value of `type` into the `length` blanks at `at`, which the library
+  // may have written to when it failed.
+  bool read_value(NwDataHandle container, const NwChar* name, ValueType type, char* at,
+                  std::size_t length);
+  bool read_chars(NwDataHandle container, const NwChar* name, char* at, std::size_t width);
+  bool read_integer(NwDataHandle container, const NwChar* name, char* at, std::size_t length);
 
   const NetWeaverFunctions& f_;
   NwErrorInfo error_{};        // the record each function fills, one for the whole call
@@ -280,60 +277,44 @@ bool ContainerSteps::get(NwDataHandle container, CallValue* value) {
     value->integer = integer;
     return true;
   }
-  std::string text;
-  if (!append_value(container, name, value->type, value->text.size(), &text)) return false;
+  std::string text(value->text.size(), ' ');
+  if (!read_value(container, name, value->type, text.data(), text.size())) return false;
   value->text = std::move(text);
   return true;
 }
 
-bool ContainerSteps::append_value(NwDataHandle container, const NwChar* name, ValueType type,
-                                  std::size_t length, std::string* out) {
+bool ContainerSteps::read_value(NwDataHandle container, const NwChar* name, ValueType type,
+                                char* at, std::size_t length) {
   switch (type) {
     case ValueType::kChar:
-      return append_chars(container, name, length, out);
+      return read_chars(container, name, at, length);
     case ValueType::kBytes:
-      return append_bytes(container, name, length, out);
+      return checked(f_.get_bytes(container, name, reinterpret_cast<unsigned char*>(at),
+                                  static_cast<unsigned>(length), &error_));
     case ValueType::kInteger:
-      return append_integer(container, name, length, out);
+      return read_integer(container, name, at, length);
   }
   return unsupported(type);
 }
 
-bool ContainerSteps::append_chars(NwDataHandle container, const NwChar* name, std::size_t width,
-                                  std::string* out) {
+bool ContainerSteps::read_chars(NwDataHandle container, const NwChar* name, char* at,
+                                std::size_t width) {
   // The library blank-fills the whole buffer and adds no NUL.
   units_.assign(width, u' ');
   if (!checked(
           f_.get_chars(container, name, units_.data(), static_cast<unsigned>(width), &error_))) {
     return false;
   }
-  const std::size_t start = out->size();
-  out->resize(start + width);
-  char* bytes = out->data() + start;
-  for (std::size_t at = 0; at < width; ++at) bytes[at] = byte_of(units_[at]);
+  for (std::size_t i = 0; i < width; ++i) at[i] = byte_of(units_[i]);
   return true;
 }
 
-bool ContainerSteps::append_bytes(NwDataHandle container, const NwChar* name, std::size_t length,
-                                  std::string* out) {
-  const std::size_t start = out->size();
-  out->append(length, ' ');
-  if (!checked(f_.get_bytes(container, name, reinterpret_cast<unsigned char*>(out->data() + start),
-                            static_cast<unsigned>(length), &error_))) {
-    out->resize(start);
-    return false;
-  }
-  return true;
-}
-
-bool ContainerSteps::append_integer(NwDataHandle container, const NwChar* name, std::size_t length,
-                                    std::string* out) {
+bool ContainerSteps::read_integer(NwDataHandle container, const NwChar* name, char* at,
+                                  std::size_t length) {
   std::int32_t integer = 0;
   if (!checked(f_.get_int(container, name, &integer, &error_))) return false;
   // The integer's bytes as they lie in memory, the rest of the field blank.
-  const std::size_t start = out->size();
-  out->append(length, ' ');
-  std::memcpy(out->data() + start, &integer, std::min(sizeof integer, length));
+  std::memcpy(at, &integer, std::min(sizeof integer, length));
   return true;
 }
 
@@ -352,25 +333,24 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
   }
   // A table parameter comes back whole: its rows take the place of those
   // the table held.
+  // The count is the library's: no memory is set aside by it up front.
   std::vector<std::string> received;
-  received.reserve(count);
   const std::size_t row_length = table->row_length();
   for (unsigned index = 0; index < count; ++index) {
     if (!checked(f_.move_to(rows, index, &error_))) return false;
     const NwDataHandle row = f_.get_current_row(rows, &error_);
     if (!answered(row)) return false;
-    std::string bytes;
-    bytes.reserve(row_length);
+    // The fields one after the other, each read into its place; a field the
+    // caller does not read costs no call: it stays blank.
+    std::string bytes(row_length, ' ');
+    std::size_t offset = 0;
     for (std::size_t at = 0; at < name_starts_.size(); ++at) {
       const RowField& field = table->fields[at];
-      // A field the caller does not read costs no call: it stays blank.
-      if (!field.used) {
-        bytes.append(field.length, ' ');
-        continue;
-      }
-      if (!append_value(row, names_.at(name_starts_[at]), field.type, field.length, &bytes)) {
+      if (field.used && !read_value(row, names_.at(name_starts_[at]), field.type,
+                                    bytes.data() + offset, field.length)) {
         return false;
       }
+      offset += field.length;
     }
     received.push_back(std::move(bytes));
   }
