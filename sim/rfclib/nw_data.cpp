@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "sim/rfclib/cp1252.h"
 
@@ -17,56 +16,61 @@ constexpr std::size_t kRowsPerBlock = 32;
 // lies in one of them at a container's place, so that no row needs an entry
 // of its own and no handle is followed before it is known to be ours.
 struct LiveBlock {
+  std::uintptr_t start = 0;
   std::size_t size = 0;
   std::size_t stride = 0;  // the size of each container in it
 };
 
-using LiveBlocks = std::map<std::uintptr_t, LiveBlock>;
-
-// The live blocks, and the one a handle was last found in: the operations
-// on one container tend to come one after the other.
+// The live blocks in the order of their addresses (few at a time: a
+// vector, with no allocation of its own for each), and the one a handle
+// was last found in: the operations on one container tend to come one
+// after the other.
 struct Live {
-  LiveBlocks blocks;
-  LiveBlocks::const_iterator last = blocks.end();
+  std::vector<LiveBlock> blocks;
+  std::size_t last = 0;  // blocks.size(): none
 };
 
-Live& live() {
-  static Live all;
-  return all;
-}
+Live the_live;
 
 std::uintptr_t address_of(const void* p) {
   return reinterpret_cast<std::uintptr_t>(p);
 }
 
+// The first block that starts after `at`.
+std::vector<LiveBlock>::iterator after(std::uintptr_t at) {
+  return std::upper_bound(the_live.blocks.begin(), the_live.blocks.end(), at,
+                          [](std::uintptr_t a, const LiveBlock& b) { return a < b.start; });
+}
+
 void register_block(const void* start, std::size_t size, std::size_t stride) {
-  if (size > 0) live().blocks[address_of(start)] = LiveBlock{size, stride};
+  if (size == 0) return;
+  const std::uintptr_t at = address_of(start);
+  the_live.blocks.insert(after(at), LiveBlock{at, size, stride});
+  the_live.last = the_live.blocks.size();
 }
 
 void unregister_block(const void* start) {
-  Live& l = live();
-  const auto found = l.blocks.find(address_of(start));
-  if (found == l.blocks.end()) return;
-  if (found == l.last) l.last = l.blocks.end();
-  l.blocks.erase(found);
+  const std::uintptr_t at = address_of(start);
+  auto block = after(at);
+  if (block == the_live.blocks.begin() || (--block)->start != at) return;
+  the_live.blocks.erase(block);
+  the_live.last = the_live.blocks.size();
 }
 
-bool at_a_place_in(LiveBlocks::const_iterator block, std::uintptr_t at) {
-  if (at < block->first) return false;
-  const std::uintptr_t offset = at - block->first;
-  return offset < block->second.size && offset % block->second.stride == 0;
+bool at_a_place_in(const LiveBlock& block, std::uintptr_t at) {
+  if (at < block.start) return false;
+  const std::uintptr_t offset = at - block.start;
+  return offset < block.size && offset % block.stride == 0;
 }
 
 // A container at its place in a live block; not yet followed.
 bool in_live_block(const nw::Data* data) {
-  Live& l = live();
   const std::uintptr_t at = address_of(data);
-  if (l.last != l.blocks.end() && at_a_place_in(l.last, at)) return true;
-  auto block = l.blocks.upper_bound(at);
-  if (block == l.blocks.begin()) return false;
-  --block;
-  if (!at_a_place_in(block, at)) return false;
-  l.last = block;
+  auto& blocks = the_live.blocks;
+  if (the_live.last < blocks.size() && at_a_place_in(blocks[the_live.last], at)) return true;
+  auto block = after(at);
+  if (block == blocks.begin() || !at_a_place_in(*(block - 1), at)) return false;
+  the_live.last = static_cast<std::size_t>(block - 1 - blocks.begin());
   return true;
 }
 

@@ -164,7 +164,7 @@ class FunctionContainer {
   explicit FunctionContainer(const NetWeaverFunctions& functions) : functions_(functions) {}
   ~FunctionContainer() {
     if (handle_ == nullptr) return;
-    NwErrorInfo ignored{};
+    NwErrorInfo ignored;  // the library's to write, never read: not cleared first
     functions_.destroy_function(handle_, &ignored);
   }
   FunctionContainer(const FunctionContainer&) = delete;
