@@ -64,7 +64,7 @@ bool at_a_place_in(const LiveBlock& block, std::uintptr_t at) {
 }
 
 // A container at its place in a live block; not yet followed.
-bool in_live_block(const nw::Data* data) {
+inline bool in_live_block(const nw::Data* data) {
   const std::uintptr_t at = address_of(data);
   auto& blocks = the_live.blocks;
   if (the_live.last < blocks.size() && at_a_place_in(blocks[the_live.last], at)) return true;
@@ -72,6 +72,16 @@ bool in_live_block(const nw::Data* data) {
   if (block == blocks.begin() || !at_a_place_in(*(block - 1), at)) return false;
   the_live.last = static_cast<std::size_t>(block - 1 - blocks.begin());
   return true;
+}
+
+// A container that is live (see nw_live()).
+inline nw::Data* live_container(nw::Data* data) {
+  if (data == nullptr || !in_live_block(data)) return nullptr;
+  if (data->kind == nw::Data::Kind::row) {
+    const NwRow* row = static_cast<const NwRow*>(data);
+    if (row->index >= row->table->count) return nullptr;
+  }
+  return data;
 }
 
 // A hash of a name's length and three of its characters, at its start,
@@ -299,22 +309,17 @@ NwFunction::NwFunction(std::shared_ptr<const NwInterface> i)
 }
 
 nw::Data* nw_live(nw::Data* data) {
-  if (data == nullptr || !in_live_block(data)) return nullptr;
-  if (data->kind == nw::Data::Kind::row) {
-    const NwRow* row = static_cast<const NwRow*>(data);
-    if (row->index >= row->table->count) return nullptr;
-  }
-  return data;
+  return live_container(data);
 }
 
 NwFunction* live_function(nw::Data* data) {
-  nw::Data* live = nw_live(data);
+  nw::Data* live = live_container(data);
   if (live == nullptr || live->kind != nw::Data::Kind::function) return nullptr;
   return static_cast<NwFunction*>(live);
 }
 
 NwTable* live_table(nw::Data* data) {
-  nw::Data* live = nw_live(data);
+  nw::Data* live = live_container(data);
   if (live == nullptr || live->kind != nw::Data::Kind::table) return nullptr;
   return static_cast<NwTable*>(live);
 }
@@ -361,7 +366,7 @@ NwRow* row_handle(NwTable& table, std::size_t index) {
 }
 
 bool record_of(nw::Data* data, NwRecord& record, NwFailure& result) {
-  nw::Data* live = nw_live(data);
+  nw::Data* live = live_container(data);
   if (live == nullptr) {
     result = NwFailure{nw::kInvalidHandle, nw::kExternalRuntimeFailure, std::string(),
                        "invalid data container handle"};

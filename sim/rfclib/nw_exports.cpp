@@ -104,15 +104,18 @@ nw::Rc succeed(nw::ErrorInfo* error) {
   return nw::kOk;
 }
 
-nw::Rc report(nw::ErrorInfo* error, const NwFailure& f) {
-  if (f.code == nw::kOk) return succeed(error);
+nw::Rc report_failure(nw::ErrorInfo* error, const NwFailure& f) {
   if (error == nullptr) return f.code;
   std::memset(error, 0, sizeof *error);
   error->code = f.code;
   error->group = f.group;
-  put_text(error->key, f.key.empty() && f.code != nw::kOk ? code_name(f.code) : f.key);
+  put_text(error->key, f.key.empty() ? code_name(f.code) : f.key);
   put_text(error->message, f.message);
   return f.code;
+}
+
+inline nw::Rc report(nw::ErrorInfo* error, const NwFailure& f) {
+  return f.code == nw::kOk ? succeed(error) : report_failure(error, f);
 }
 
 NwFailure failure(nw::Rc code, std::string message) {
