@@ -176,30 +176,60 @@ void prepare_core() {
   (void)prepared;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) {
-             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
+// A name as given against a name in ASCII lower case, whatever the case
+// of its ASCII letters.
+bool same_name(std::u16string_view given, std::string_view lower) {
+  if (given.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const char16_t u = given[i];
+    const char16_t lowered = u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u - u'A' + u'a') : u;
+    if (lowered != static_cast<unsigned char>(lower[i])) return false;
+  }
+  return true;
 }
 
-// The connection parameters by their names in lower case. Names the
-// stand-in does not use (saprouter, r3name, group, trace, ...) are accepted.
-struct OpenParameters {
-  std::map<std::string, std::string> values;
-
-  const std::string* find(const char* name) const {
-    for (const auto& [key, value] : values) {
-      if (same_name(key, name)) return &value;
-    }
-    return nullptr;
+bool in_cp1252(std::u16string_view text) {
+  char byte = 0;
+  for (const char16_t unit : text) {
+    if (!cp1252_byte_of(unit, byte)) return false;
   }
-  const char* text(const char* name) const {
+  return true;
+}
+
+// The connection parameters as given, found by their names in lower case.
+// Names the stand-in does not use (saprouter, r3name, group, trace, ...)
+// are accepted.
+class OpenParameters {
+ public:
+  void add(std::u16string_view name, std::u16string_view value) {
+    entries_.push_back({name, value});
+  }
+
+  // The value of `name` given in any case: of names that differ in case
+  // only, the one first in the order of their characters; of a name given
+  // twice, the later value.
+  const std::string* find(std::string_view name) {
+    const Entry* best = nullptr;
+    for (const Entry& e : entries_) {
+      if (same_name(e.name, name) && (best == nullptr || e.name <= best->name)) best = &e;
+    }
+    if (best == nullptr) return nullptr;
+    std::string& value = values_.emplace_back();
+    cp1252_of_utf16(best->value, value);  // checked as it was added
+    return &value;
+  }
+  const char* text(std::string_view name) {
     const std::string* v = find(name);
     return v == nullptr ? "" : v->c_str();
   }
+
+ private:
+  struct Entry {
+    std::u16string_view name;
+    std::u16string_view value;
+  };
+  std::vector<Entry> entries_;
+  std::deque<std::string> values_;  // those found, in Windows-1252
 };
 
 bool read_parameters(const nw::ConnectionParameter* list, unsigned count, OpenParameters& out,
@@ -209,13 +239,16 @@ bool read_parameters(const nw::ConnectionParameter* list, unsigned count, OpenPa
     return false;
   }
   for (unsigned i = 0; i < count; ++i) {
-    std::string name, value;
-    if (!bytes_of(list[i].name, name) || !bytes_of(list[i].value, value)) {
+    const std::u16string_view name = text_view(list[i].name);
+    const std::u16string_view value = text_view(list[i].value);
+    if (!in_cp1252(name) || !in_cp1252(value)) {
+      std::string shown;  // as far as it converts
+      cp1252_of_utf16(name, shown);
       result = failure(nw::kInvalidParameter,
-                       "connection parameter " + name + " has a character outside Windows-1252");
+                       "connection parameter " + shown + " has a character outside Windows-1252");
       return false;
     }
-    out.values[name] = value;
+    out.add(name, value);
   }
   return true;
 }
@@ -233,7 +266,7 @@ NwFailure open_failure() {
 // opens mode 0. mshost + msserv: the stand-in has no message server; it
 // reaches the system as the core reaches a gateway (msserv a port number
 // or sapgwNN), so that a scenario's endpoint serves both ways.
-nw::Connection* open_with(const OpenParameters& p, NwFailure& result) {
+nw::Connection* open_with(OpenParameters& p, NwFailure& result) {
   const std::string* ashost = p.find("ashost");
   const std::string* mshost = p.find("mshost");
   Partner partner;
