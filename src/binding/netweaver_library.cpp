@@ -19,6 +19,44 @@ struct NwFailure {
   std::string message;  // the library's message, in Windows-1252
 };
 
+// UTF-16 texts, NUL-terminated one after the other. The memory stays from
+// one use to the next: only texts longer than any before make it grow.
+class NwUtf16Texts {
+ public:
+  NwUtf16Texts() = default;
+  explicit NwUtf16Texts(std::size_t units) : units_(units) {}
+
+  void clear() { used_ = 0; }
+  // Appends `text` and a NUL; the offset of its first unit. ASCII, as
+  // names are, goes unit for byte.
+  std::size_t append(std::string_view text) {
+    const std::size_t start = used_;
+    if (units_.size() < start + text.size() + 1) units_.resize(2 * (start + text.size() + 1));
+    NwChar* at = units_.data() + start;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      *at++ = byte < 0x80 ? char16_t{byte} : windows_1252_character(byte);
+    }
+    *at = u'\0';
+    used_ = start + text.size() + 1;
+    return start;
+  }
+  const NwChar* at(std::size_t offset) const { return units_.data() + offset; }
+
+ private:
+  std::vector<NwChar> units_;
+  std::size_t used_ = 0;
+};
+
+// The buffers of a connection's calls, kept from one call to the next.
+struct NwCallBuffers {
+  std::vector<NwChar> units;  // character values read
+  NwUtf16Texts name;          // a value's or table's name
+  NwUtf16Texts value;         // a character value set
+  NwUtf16Texts field_names;   // the names of a table's fields
+  std::vector<std::size_t> field_name_starts;
+};
+
 // One open connection of the library. It closes itself when it goes, unless
 // the library closed it before.
 class NetWeaverConnection final : public RfcConnection {
@@ -46,6 +84,7 @@ class NetWeaverConnection final : public RfcConnection {
   NetWeaverLibrary* library_;  // null once closed
   NwConnectionHandle handle_;
   unsigned number_;
+  NwCallBuffers buffers_;
 };
 
 namespace {
@@ -82,35 +121,6 @@ constexpr CodeName kReturnCodeNames[] = {
     {NwReturnCode::kAuthorizationFailure, "AUTHORIZATION_FAILURE"},
 };
 
-// UTF-16 texts, NUL-terminated one after the other. The memory stays from
-// one use to the next: only texts longer than any before make it grow.
-class Utf16Texts {
- public:
-  Utf16Texts() = default;
-  explicit Utf16Texts(std::size_t units) : units_(units) {}
-
-  void clear() { used_ = 0; }
-  // Appends `text` and a NUL; the offset of its first unit. ASCII, as
-  // names are, goes unit for byte.
-  std::size_t append(std::string_view text) {
-    const std::size_t start = used_;
-    if (units_.size() < start + text.size() + 1) units_.resize(2 * (start + text.size() + 1));
-    NwChar* at = units_.data() + start;
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      *at++ = byte < 0x80 ? char16_t{byte} : windows_1252_character(byte);
-    }
-    *at = u'\0';
-    used_ = start + text.size() + 1;
-    return start;
-  }
-  const NwChar* at(std::size_t offset) const { return units_.data() + offset; }
-
- private:
-  std::vector<NwChar> units_;
-  std::size_t used_ = 0;
-};
-
 // The byte of a code unit; ASCII unit for byte.
 char byte_of(char16_t unit) {
   return unit < 0x80 ? static_cast<char>(unit) : windows_1252_byte(unit);
@@ -143,7 +153,7 @@ NwConnectionHandle open_connection(const NetWeaverFunctions& functions,
   for (const OpenParameter& parameter : parameters) {
     units += parameter.name.size() + parameter.value.size() + 2;
   }
-  Utf16Texts texts(units);
+  NwUtf16Texts texts(units);
   std::vector<std::size_t> starts;
   starts.reserve(2 * parameters.size());
   for (const OpenParameter& parameter : parameters) {
@@ -182,7 +192,8 @@ class FunctionContainer {
 // and its tables' rows. Each step answers false on failure, which it keeps.
 class ContainerSteps {
  public:
-  explicit ContainerSteps(const NetWeaverFunctions& functions) : f_(functions) {}
+  ContainerSteps(const NetWeaverFunctions& functions, NwCallBuffers& buffers)
+      : f_(functions), b_(buffers) {}
 
   const NwFailure& failure() const { return failure_; }
 
@@ -211,18 +222,14 @@ class ContainerSteps {
   bool read_integer(NwDataHandle container, const NwChar* name, char* at, std::size_t length);
 
   const NetWeaverFunctions& f_;
-  NwErrorInfo error_{};        // the record each function fills, one for the whole call
-  std::vector<NwChar> units_;  // the buffer character values are read into
-  Utf16Texts name_;            // the buffer of name_of()
-  Utf16Texts value_;           // the buffer of character values set
-  Utf16Texts names_;           // a table's field names
-  std::vector<std::size_t> name_starts_;
+  NwCallBuffers& b_;
+  NwErrorInfo error_{};  // the record each function fills, one for the whole call
   NwFailure failure_;
 };
 
 const NwChar* ContainerSteps::name_of(std::string_view text) {
-  name_.clear();
-  return name_.at(name_.append(text));
+  b_.name.clear();
+  return b_.name.at(b_.name.append(text));
 }
 
 bool ContainerSteps::checked(NwReturnCode code) {
@@ -255,8 +262,8 @@ bool ContainerSteps::set(NwDataHandle container, const CallValue& value) {
   const NwChar* name = name_of(value.name);
   switch (value.type) {
     case ValueType::kChar: {
-      value_.clear();
-      return checked(f_.set_chars(container, name, value_.at(value_.append(value.text)),
+      b_.value.clear();
+      return checked(f_.set_chars(container, name, b_.value.at(b_.value.append(value.text)),
                                   static_cast<unsigned>(value.text.size()), &error_));
     }
     case ValueType::kBytes:
@@ -300,12 +307,12 @@ bool ContainerSteps::read_value(NwDataHandle container, const NwChar* name, Valu
 bool ContainerSteps::read_chars(NwDataHandle container, const NwChar* name, char* at,
                                 std::size_t width) {
   // The library blank-fills the whole buffer and adds no NUL.
-  units_.assign(width, u' ');
+  b_.units.assign(width, u' ');
   if (!checked(
-          f_.get_chars(container, name, units_.data(), static_cast<unsigned>(width), &error_))) {
+          f_.get_chars(container, name, b_.units.data(), static_cast<unsigned>(width), &error_))) {
     return false;
   }
-  for (std::size_t i = 0; i < width; ++i) at[i] = byte_of(units_[i]);
+  for (std::size_t i = 0; i < width; ++i) at[i] = byte_of(b_.units[i]);
   return true;
 }
 
@@ -320,10 +327,10 @@ bool ContainerSteps::read_integer(NwDataHandle container, const NwChar* name, ch
 
 bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
   // The names of the fields read, once for all rows, in one buffer.
-  names_.clear();
-  name_starts_.clear();
+  b_.field_names.clear();
+  b_.field_name_starts.clear();
   for (const RowField& field : table->fields) {
-    name_starts_.push_back(field.used ? names_.append(field.name) : 0);
+    b_.field_name_starts.push_back(field.used ? b_.field_names.append(field.name) : 0);
   }
   NwTableHandle rows = nullptr;
   unsigned count = 0;
@@ -333,8 +340,10 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
   }
   // A table parameter comes back whole: its rows take the place of those
   // the table held.
-  // The count is the library's: no memory is set aside by it up front.
+  // The count is the library's: no more than a bound is set aside for it.
+  constexpr unsigned kRowsSetAside = 256;
   std::vector<std::string> received;
+  received.reserve(std::min(count, kRowsSetAside));
   const std::size_t row_length = table->row_length();
   for (unsigned index = 0; index < count; ++index) {
     if (!checked(f_.move_to(rows, index, &error_))) return false;
@@ -344,9 +353,9 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
     // caller does not read costs no call: it stays blank.
     std::string bytes(row_length, ' ');
     std::size_t offset = 0;
-    for (std::size_t at = 0; at < name_starts_.size(); ++at) {
+    for (std::size_t at = 0; at < b_.field_name_starts.size(); ++at) {
       const RowField& field = table->fields[at];
-      if (field.used && !read_value(row, names_.at(name_starts_[at]), field.type,
+      if (field.used && !read_value(row, b_.field_names.at(b_.field_name_starts[at]), field.type,
                                     bytes.data() + offset, field.length)) {
         return false;
       }
@@ -458,7 +467,7 @@ std::string NetWeaverLibrary::fail(std::string_view operation, const NwFailure& 
 CallOutcome NetWeaverConnection::call(FunctionCall& call, CallProgress& progress) {
   if (library_ == nullptr) return on_closed_connection(progress);
   const NetWeaverFunctions& functions = library_->functions_;
-  ContainerSteps steps(functions);
+  ContainerSteps steps(functions, buffers_);
   FunctionContainer function(functions);  // destroyed on every way out
 
   bool sent = steps.create(handle_, call.function, &function);
