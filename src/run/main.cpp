@@ -13,6 +13,7 @@
 #include "config/system_profile.h"
 #include "output/document.h"
 #include "platform/console.h"
+#include "platform/standard_descriptors.h"
 #include "run/command_line.h"
 #include "run/multi_run.h"
 #include "run/process_lifetime.h"
@@ -102,6 +103,7 @@ ExitStatus run(int argc, char** argv, SteadyTime started) {
 }  // namespace velotrix
 
 int main(int argc, char** argv) {
+  velotrix::take_closed_standard_descriptors();
   const velotrix::SteadyTime started = std::chrono::steady_clock::now();
   velotrix::end_process(velotrix::run(argc, argv, started));
 }
