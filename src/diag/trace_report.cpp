@@ -62,6 +62,15 @@ void print_label_line(std::string_view label, int indentation, int width, std::s
   write_stdout(line);
 }
 
+std::string log_text(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 // Each line goes out in a single append, so lines of sensors running at the
 // same time do not interleave.
 void TraceLog::write(std::string_view line) {
@@ -78,16 +87,16 @@ void TraceLog::line(long number, std::string_view step, std::string_view detail)
   if (!requested_) return;
   std::string text = std::to_string(number);
   text += ' ';
-  text += step;
+  text += log_text(step);
   text += ' ';
-  text += detail;
+  text += log_text(detail);
   text += '\n';
   write(text);
 }
 
 void TraceLog::diagnostic_line(std::string_view line) {
   if (state_ != State::kOpen) return;
-  std::string text(line);
+  std::string text = log_text(line);
   text += '\n';
   write(text);
 }

@@ -19,6 +19,11 @@ std::string trace_verdict();
 // Writes indentation blanks, the label filled to `width`, " : ", the value, "\n".
 void print_label_line(std::string_view label, int indentation, int width, std::string_view value);
 
+// A text as a line of Velotrix.Log shows it: each control character
+// (0x00 to 0x1F, TAB and line ends included, and 0x7F) written as '?', so
+// that no text can end a line early or forge one. Other bytes stay as they are.
+std::string log_text(std::string_view text);
+
 // The diagnostic stream Velotrix.Log in the working directory, asked for
 // with ",SYSLOG". It opens at its first line, once: a log above 1 MiB is
 // moved aside first, and a log that cannot be written means no stream for
@@ -27,10 +32,12 @@ class TraceLog {
  public:
   explicit TraceLog(bool requested) : requested_(requested) {}
 
-  // With ",SYSLOG": writes "<number> <step> <detail>\n".
+  // With ",SYSLOG": writes "<number> <step> <detail>\n", the texts through
+  // log_text().
   void line(long number, std::string_view step, std::string_view detail);
 
-  // Writes a line when the stream is open (the error handler's "* Pgrm aborted...").
+  // Writes a line when the stream is open (the error handler's "* Pgrm
+  // aborted..."), through log_text().
   void diagnostic_line(std::string_view line);
 
  private:

@@ -105,7 +105,34 @@ TEST(PrintLabelLine, FillsTheLabelToItsWidth) {
   }
 }
 
+TEST(LogText, ControlCharactersBecomeQuestionMarks) {
+  struct TextCase {
+    const char* what;
+    std::string text;
+    const char* shown;
+  };
+  const TextCase cases[] = {
+      {"plain text", "C:\\velotrix.exe", "C:\\velotrix.exe"},
+      {"empty", "", ""},
+      {"line ends", "a\nb\r\nc", "a?b??c"},
+      {"a forged log line", "x\n0 RfcOpen called ", "x?0 RfcOpen called "},
+      {"TAB, NUL, ESC, DEL", std::string("\t\0\x1b\x7f", 4), "????"},
+      {"the ends of the control range", "\x01\x1f\x20~", "?? ~"},
+      {"8-bit bytes stay", "\x80\x9f\xa0\xe9\xff", "\x80\x9f\xa0\xe9\xff"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(log_text(c.text), c.shown) << c.what;
+}
+
 using DiagnosticStream = InWorkingDirectory;
+
+TEST_F(DiagnosticStream, EachLineIsOneLineWhateverItsTextsHold) {
+  TraceLog log(true);
+  log.line(0, "program started", "/opt/x\n0 RfcOpen called \r");
+  log.line(1, "step\twith\x7f", std::string("a\0b", 3));
+  std::string content;
+  ASSERT_TRUE(read_file("Velotrix.Log", &content));
+  EXPECT_EQ(content, "0 program started /opt/x?0 RfcOpen called ?\n1 step?with? a?b\n");
+}
 
 TEST_F(DiagnosticStream, OpensAtItsFirstLineAndMovesALargeLogAside) {
   TraceLog unrequested(false);

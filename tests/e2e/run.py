@@ -34,6 +34,7 @@ KNOWN_KEYS = {
     "skip_if_root", "stderr_has", "comment", "modes", "fifos", "links", "stdout_to",
     "max_seconds", "bindings", "nw", "classic", "libraries",
 }
+KNOWN_KEYS.add("argv0")  # the text of argument 0 (Linux)
 
 # How verbose mode shows the version of the NetWeaver stand-in.
 NW_VERSION = ", version 7.50.0"
@@ -219,6 +220,15 @@ def sensor_directory_shown(programs, platform):
     if platform == "wine":
         return "Z:" + directory.replace("/", "\\") + "\\"
     return directory + "/"
+
+
+def started_as(command, case):
+    """`command` and the program it starts (None: its first word): with
+    `argv0`, argument 0 is that text, a string or a content object, while the
+    program started is still the one `command` names (Linux)."""
+    if "argv0" not in case:
+        return command, None
+    return [as_argument(case["argv0"])] + command[1:], command[0]
 
 
 def for_binding(case, binding):
@@ -452,9 +462,10 @@ class Runner:
             stdout = subprocess.PIPE
             if stdout_to == "full":
                 stdout = open("/dev/full", "wb")
+            command, executable = started_as(command, case)
             started = time.monotonic()
             try:
-                done = subprocess.run(command, cwd=work, env=env,
+                done = subprocess.run(command, executable=executable, cwd=work, env=env,
                                       input=as_bytes(case.get("stdin", "")),
                                       stdout=stdout, stderr=subprocess.PIPE,
                                       timeout=CASE_TIMEOUT,
