@@ -57,6 +57,10 @@ TEST_F(TraceVerdict, LastReasonAfterTheLastHeaderDecides) {
       {"header without its blank", "**** ERRORx\nERROR       kept\n", " - kept"},
       {"other lines ignored", "ERROR       kept\nsomething else\n\n", " - kept"},
       {"text ends at a NUL byte", std::string("ERROR       ab\0cd\n", 18), " - ab"},
+      {"a byte-order mark before the first line",
+       "\xEF\xBB\xBF"
+       "ERROR       first\n",
+       " - first"},
   };
   for (const VerdictCase& c : cases) {
     ASSERT_TRUE(write_file("Dev_Rfc.Trc", c.trace));

@@ -28,10 +28,31 @@ void InputFile::close() {
   stream_ = nullptr;
 }
 
+std::size_t byte_order_mark_length(std::string_view start) {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  return start.substr(0, kUtf8Mark.size()) == kUtf8Mark ? kUtf8Mark.size() : 0;
+}
+
+namespace {
+
+// Leaves the stream of a regular file after its byte-order mark, or at its
+// start when it has none. A read that fails here leaves the stream's error
+// set, for the reader to find as it would at its own first read. False when
+// the file cannot be positioned.
+bool skip_byte_order_mark(std::FILE* stream) {
+  char start[3];
+  const std::size_t got = std::fread(start, 1, sizeof start, stream);
+  if (std::ferror(stream) != 0) return true;
+  const std::size_t mark = byte_order_mark_length(std::string_view(start, got));
+  return std::fseek(stream, static_cast<long>(mark), SEEK_SET) == 0;
+}
+
+}  // namespace
+
 bool open_input(std::string_view windows_path, InputFile* file) {
   file->close();
   InputFile opened(open_regular_file(host_path(windows_path)));
-  if (!opened.is_open()) return false;
+  if (!opened.is_open() || !skip_byte_order_mark(opened.stream())) return false;
   *file = std::move(opened);
   return true;
 }
@@ -79,8 +100,8 @@ bool read_rest(InputFile* file, std::string* content) {
 }
 
 bool read_file(std::string_view windows_path, std::string* content) {
-  InputFile file;
-  return open_input(windows_path, &file) && read_rest(&file, content);
+  InputFile file(open_regular_file(host_path(windows_path)));
+  return read_rest(&file, content);
 }
 
 bool write_file(std::string_view windows_path, std::string_view content) {

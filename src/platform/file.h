@@ -38,9 +38,16 @@ class InputFile {
   std::FILE* stream_ = nullptr;
 };
 
-// Opens a regular file for reading. A directory, a FIFO, a device, a socket
-// (on Windows also a reserved device name such as NUL or COM1), or a file
-// that cannot be opened, fails without waiting and leaves `file` closed.
+// The length of the UTF-8 byte-order mark (EF BB BF) at the start of
+// `start`: 3, or 0 when it does not begin with one.
+std::size_t byte_order_mark_length(std::string_view start);
+
+// Opens a regular file for reading as a text file: a UTF-8 byte-order mark
+// at its start, which editors write when saving "UTF-8 with BOM", is
+// skipped, so the first read begins after it. A directory, a FIFO, a
+// device, a socket (on Windows also a reserved device name such as NUL or
+// COM1), or a file that cannot be opened, fails without waiting and leaves
+// `file` closed.
 bool open_input(std::string_view windows_path, InputFile* file);
 
 // True when open_input() would succeed; the file is closed again at once.
@@ -68,7 +75,8 @@ bool read_line(InputFile* file, std::size_t max_chars, std::string* line);
 // Reads the rest of an open file.
 bool read_rest(InputFile* file, std::string* content);
 
-// Reads a whole file at once.
+// Reads a whole regular file at once, byte for byte: a byte-order mark is
+// kept (compare open_input).
 bool read_file(std::string_view windows_path, std::string* content);
 
 // Creates (or truncates) a file and writes `content` to it.

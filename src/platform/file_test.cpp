@@ -28,7 +28,9 @@ TEST(HostPath, MapsWindowsPathsUnderTheDriveRoot) {
 #endif
 
 std::vector<std::string> lines_of(const std::string& content, std::size_t max_chars) {
-  const std::string path = testing::TempDir() + "lines.txt";
+  // A file of each test's own: ctest runs the tests side by side.
+  const std::string path = testing::TempDir() + "lines_" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   EXPECT_TRUE(write_file(path, content));
   InputFile file;
   EXPECT_TRUE(open_input(path, &file));
@@ -52,6 +54,80 @@ TEST(ReadLine, HandlesLineEndsNulBytesAndLongLines) {
             (Lines{"\x1a"
                    "a"}));
   EXPECT_EQ(lines_of("", 99), Lines{});
+}
+
+TEST(ByteOrderMark, OnlyTheUtf8MarkAtTheStartCounts) {
+  struct MarkCase {
+    std::string start;
+    std::size_t length;
+  };
+  const MarkCase cases[] = {
+      {"", 0},
+      {"\xEF", 0},
+      {"\xEF\xBB", 0},
+      {"\xEF\xBB\xBF", 3},
+      {"\xEF\xBB\xBF"
+       "Extcompany.:",
+       3},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF", 3},
+      {"x\xEF\xBB\xBF", 0},
+      {"\xEF\xBB\xBE", 0},
+      {"\xBB\xBF", 0},
+      {"\xFF\xFE", 0},  // UTF-16: not a text file the sensor reads
+      {"\xFE\xFF", 0},
+  };
+  for (const MarkCase& c : cases) EXPECT_EQ(byte_order_mark_length(c.start), c.length) << c.start;
+}
+
+TEST(ReadLine, AByteOrderMarkAtTheStartIsSkipped) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(lines_of("\xEF\xBB\xBF"
+                     "a\r\nb\n",
+                     99),
+            (Lines{"a", "b"}));
+  EXPECT_EQ(lines_of("\xEF\xBB\xBF", 99), Lines{});
+  EXPECT_EQ(lines_of("\xEF\xBB\xBF\n", 99), Lines{""});
+  // The mark takes no place in the first piece.
+  EXPECT_EQ(lines_of("\xEF\xBB\xBF"
+                     "abcd\n",
+                     4),
+            (Lines{"abcd", ""}));
+  // Only one mark, and only at the start; anything else is text.
+  EXPECT_EQ(lines_of("\xEF\xBB\xBF\xEF\xBB\xBF"
+                     "a",
+                     99),
+            (Lines{"\xEF\xBB\xBF"
+                   "a"}));
+  EXPECT_EQ(lines_of("a\n\xEF\xBB\xBF"
+                     "b",
+                     99),
+            (Lines{"a",
+                   "\xEF\xBB\xBF"
+                   "b"}));
+  EXPECT_EQ(lines_of("\xEF\xBB"
+                     "a",
+                     99),
+            (Lines{"\xEF\xBB"
+                   "a"}));
+  // Files shorter than a mark are read from their start.
+  EXPECT_EQ(lines_of("a", 99), (Lines{"a"}));
+  EXPECT_EQ(lines_of("ab", 99), (Lines{"ab"}));
+}
+
+TEST(Files, AnOpenedFileSkipsItsMarkAWholeFileReadKeepsIt) {
+  const std::string path = testing::TempDir() + "marked.ini";
+  const std::string marked =
+      "\xEF\xBB\xBF"
+      "DEST=PRD\n";
+  ASSERT_TRUE(write_file(path, marked));
+  InputFile file;
+  ASSERT_TRUE(open_input(path, &file));
+  std::string content;
+  ASSERT_TRUE(read_rest(&file, &content));
+  EXPECT_EQ(content, "DEST=PRD\n");
+  ASSERT_TRUE(read_file(path, &content));
+  EXPECT_EQ(content, marked);
+  EXPECT_TRUE(remove_file(path));
 }
 
 TEST(Files, DirectoriesDoNotOpen) {
