@@ -12,17 +12,13 @@ namespace velotrix {
 
 namespace {
 
-// How messages name the second place on Linux, where no directory is given.
-constexpr const char* kSystemLibraryPath = "the system's library path";
-
 // One library file in one place.
 struct Candidate {
   RfcLibraryKind kind;
-  std::string file;
-  std::string directory;  // empty: the bare name, which the system's library path resolves
+  const char* file;
+  NativePath directory;
 
-  bool by_name() const { return directory.empty(); }
-  std::string path() const { return directory + file; }
+  NativePath path() const { return path_in(directory, file); }
 };
 
 std::vector<RfcLibraryKind> kinds_of(RfcLibraryKind kind) {
@@ -34,16 +30,19 @@ const char* file_of(RfcLibraryKind kind) {
   return kind == RfcLibraryKind::kClassic ? classic_library_file() : netweaver_library_file();
 }
 
-// The places in the order they are tried: each library in the program's
-// directory, then in the system's directory (by name on Linux). Never the
-// working directory, never PATH.
-std::vector<Candidate> candidates_of(RfcLibraryKind kind, const std::string& program_directory,
-                                     const std::string& system_directory) {
+// The candidates in the order they are tried: place first, then kind. The
+// program's directory (what lies there is the administrator's choice), then
+// each directory of the system's place; in each, the NetWeaver library
+// before the classic one. Never the working directory, never PATH.
+std::vector<Candidate> candidates_of(RfcLibraryKind kind, const NativePath& program_directory,
+                                     const std::vector<NativePath>& system_directories) {
   std::vector<Candidate> list;
-  for (const RfcLibraryKind k : kinds_of(kind)) {
-    const std::string file = file_of(k);
-    if (!program_directory.empty()) list.push_back({k, file, program_directory});
-    list.push_back({k, file, system_directory});
+  const std::vector<RfcLibraryKind> kinds = kinds_of(kind);
+  if (!program_directory.empty()) {
+    for (const RfcLibraryKind k : kinds) list.push_back({k, file_of(k), program_directory});
+  }
+  for (const NativePath& directory : system_directories) {
+    for (const RfcLibraryKind k : kinds) list.push_back({k, file_of(k), directory});
   }
   return list;
 }
@@ -52,16 +51,16 @@ Status not_loaded(const std::string& reason) {
   return Status::Error(ErrorCode::kLibraryNotLoaded, {reason});
 }
 
-// "a or b not found in <program directory> or <system directory>".
-std::string not_found_reason(RfcLibraryKind kind, const std::string& program_directory,
-                             const std::string& system_directory) {
+// "a or b not found in <program directory> or <system's place>".
+std::string not_found_reason(RfcLibraryKind kind, const NativePath& program_directory,
+                             const std::vector<NativePath>& system_directories) {
   std::string files;
   for (const RfcLibraryKind k : kinds_of(kind)) {
     if (!files.empty()) files += " or ";
     files += file_of(k);
   }
-  const std::string system_place = system_directory.empty() ? kSystemLibraryPath : system_directory;
-  return files + " not found in " + program_directory + " or " + system_place;
+  return files + " not found in " + shown_path(program_directory) + " or " +
+         shown_system_place(system_directories);
 }
 
 std::unique_ptr<RfcLibrary> bind(const Candidate& candidate, SharedLibrary library,
@@ -75,34 +74,33 @@ std::unique_ptr<RfcLibrary> bind(const Candidate& candidate, SharedLibrary libra
 }  // namespace
 
 Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded) {
-  const std::string program_directory = executable_directory();
-  const std::string system_directory = system_library_directory();
-  for (const Candidate& candidate : candidates_of(kind, program_directory, system_directory)) {
-    // A file in a named directory that is not there is passed over; one that
-    // is there decides: it loads, or the run says why it did not, rather
-    // than taking another (perhaps older) library from further down the list.
-    const std::string path = candidate.path();
-    if (!candidate.by_name() && !library_file_present(path)) continue;
+  const NativePath program_directory = executable_directory();
+  const std::vector<NativePath> system_directories = system_library_directories();
+  for (const Candidate& candidate : candidates_of(kind, program_directory, system_directories)) {
+    // A candidate that is not there (or is no regular file) is passed over;
+    // one that is there decides: it loads, or the run says why it did not,
+    // rather than taking another (perhaps older) library from further down
+    // the list.
+    const NativePath path = candidate.path();
+    if (!library_file_present(path)) continue;
     std::string error;
     SharedLibrary library = SharedLibrary::load(path, &error);
-    if (!library.is_loaded()) {
-      if (candidate.by_name()) continue;
-      return not_loaded(path + ": " + error);
-    }
+    if (!library.is_loaded()) return not_loaded(shown_path(path) + ": " + error);
     std::string missing;
     std::string version;
     std::unique_ptr<RfcLibrary> bound = bind(candidate, std::move(library), &missing, &version);
     if (bound == nullptr) {
-      return not_loaded(path + " lacks the function " + missing);
+      return not_loaded(shown_path(path) + " lacks the function " + missing);
     }
     loaded->library = std::move(bound);
+    const bool beside_program = candidate.directory == program_directory;
     loaded->description =
-        candidate.file + " from " +
-        (candidate.by_name() ? std::string(kSystemLibraryPath) : candidate.directory);
+        std::string(candidate.file) + " from " +
+        (beside_program ? shown_path(program_directory) : shown_system_place(system_directories));
     if (!version.empty()) loaded->description += ", version " + version;
     return Status::Ok();
   }
-  return not_loaded(not_found_reason(kind, program_directory, system_directory));
+  return not_loaded(not_found_reason(kind, program_directory, system_directories));
 }
 
 }  // namespace velotrix

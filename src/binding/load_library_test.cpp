@@ -17,7 +17,7 @@ TEST(LoadRfcLibrary, BindsEachStandInBesideTheProgram) {
     RfcLibraryKind kind;
     std::string description;
   };
-  const std::string directory = executable_directory();
+  const std::string directory = shown_path(executable_directory());
   const Case cases[] = {
       {RfcLibraryKind::kClassic, "librfccm.so from " + directory},
       {RfcLibraryKind::kNetWeaver, "libsapnwrfc.so from " + directory + ", version 7.50.0"},

@@ -1,12 +1,22 @@
 // Shared libraries loaded at run time: by full path, so that no library is
-// ever taken from the working directory or through PATH, and the two places
-// the sensor looks for one.
+// ever taken from the working directory or through PATH, and the places the
+// sensor looks for one. Paths are kept as the system spells them: UTF-16 on
+// Windows, from the program's own name to the load, never through the ANSI
+// code page; bytes elsewhere.
 #ifndef VELOTRIX_PLATFORM_SHARED_LIBRARY_H_
 #define VELOTRIX_PLATFORM_SHARED_LIBRARY_H_
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velotrix {
+
+#if defined(_WIN32)
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
 
 // A loaded library, unloaded when the value goes out of scope.
 class SharedLibrary {
@@ -20,11 +30,11 @@ class SharedLibrary {
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
-  // Loads the library `path`: a full path, or on Linux a bare file name that
-  // the system's library path resolves. On Windows the DLLs it needs are
-  // looked for in its own directory first (LOAD_WITH_ALTERED_SEARCH_PATH),
-  // and never in the working directory. On failure `error` says why.
-  static SharedLibrary load(const std::string& path, std::string* error);
+  // Loads the library at the full path `path`. On Windows the DLLs it needs
+  // are looked for in its own directory and in the system directory alone,
+  // never in the working directory or along PATH. On failure `error` says
+  // why.
+  static SharedLibrary load(const NativePath& path, std::string* error);
 
   bool is_loaded() const { return handle_ != nullptr; }
 
@@ -36,16 +46,46 @@ class SharedLibrary {
   void* handle_ = nullptr;
 };
 
-// True when `path` names an existing file (whether or not it can be loaded).
-bool library_file_present(const std::string& path);
+// True when `path` names a regular file once links are followed (whether or
+// not it can be loaded). A directory, named pipe, device or socket counts as
+// no file: it is never opened, so nothing waits on it.
+bool library_file_present(const NativePath& path);
 
-// The directory of the running program, ending in a separator.
-std::string executable_directory();
+// The directory of the running program, ending in a separator; empty when
+// the system does not say.
+NativePath executable_directory();
 
-// The system's directory of libraries, ending in a separator: on Windows the
-// system directory (for a 32-bit program on 64-bit Windows the 32-bit one).
-// Empty elsewhere: there a bare name goes through the system's library path.
-std::string system_library_directory();
+// The directories of the system's place, in the order they are searched,
+// each ending in a separator. Windows: the system directory (for a 32-bit
+// program on 64-bit Windows the 32-bit one). Linux: the absolute, non-empty
+// elements of LD_LIBRARY_PATH, then the system's library directories; never
+// the working directory.
+std::vector<NativePath> system_library_directories();
+
+// `directory` followed by `file`, a name in ASCII.
+NativePath path_in(const NativePath& directory, std::string_view file);
+
+// A path as a message shows it, in the sensor's code page: on Windows each
+// character in Windows-1252, '?' for one the code page lacks; elsewhere the
+// bytes as they are.
+std::string shown_path(const NativePath& path);
+
+// How messages name the system's place, given its directories: on Windows
+// the system directory; on Linux, where it is a list, "the system's library
+// path".
+std::string shown_system_place(const std::vector<NativePath>& directories);
+
+#if !defined(_WIN32)
+// The absolute, non-empty elements of a search path like LD_LIBRARY_PATH
+// (elements separated by ':'), each ending in '/', in order, each once: an
+// empty or relative element would stand for the working directory.
+std::vector<std::string> absolute_path_elements(std::string_view value);
+
+// The directories the dynamic loader's configuration file `file` names (as
+// /etc/ld.so.conf), with the files its "include" lines name, each ending in
+// '/', in order, each once. A missing file names none.
+std::vector<std::string> configured_library_directories(const std::string& file);
+#endif
 
 }  // namespace velotrix
 

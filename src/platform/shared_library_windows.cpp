@@ -1,34 +1,23 @@
 // Shared libraries on Windows: DLLs by full path, never from the working
-// directory, with failures named in words of our own.
+// directory or along PATH, with failures named in words of our own. Every
+// path stays UTF-16 from the system's answer to the load: the ANSI code page
+// would turn a character it lacks into a look-alike ("best fit") and so name
+// another directory.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/shared_library.h"
+#include "platform/windows_1252.h"
 
 namespace velotrix {
 
 namespace {
 
-std::wstring wide_text(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string narrow_text(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
-                      nullptr, nullptr);
-  return text;
-}
+// The DLLs a library needs come from its own directory or from the system
+// directory, and from nowhere else.
+constexpr DWORD kLoadFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
 
 // Why a library did not load, in words of our own for the failures users
 // meet (the system's texts differ between Windows versions and languages).
@@ -52,20 +41,20 @@ std::string error_text(DWORD code) {
 
 // A directory from a call that fills a buffer, ending in a backslash.
 template <typename Fill>
-std::string directory_of(Fill fill, bool strip_file_name) {
+std::wstring directory_of(Fill fill, bool strip_file_name) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return std::string();
+    if (length == 0) return std::wstring();
     if (length < buffer.size()) {
       std::wstring path(buffer.data(), length);
       if (strip_file_name) {
         const std::size_t slash = path.find_last_of(L"\\/");
         path = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
       }
-      return narrow_text(path) + "\\";
+      return path + L"\\";
     }
-    if (buffer.size() > 32768) return std::string();
+    if (buffer.size() > 32768) return std::wstring();
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -76,11 +65,13 @@ SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
-SharedLibrary SharedLibrary::load(const std::string& path, std::string* error) {
-  // No DLL the library needs is looked for in the working directory.
+SharedLibrary SharedLibrary::load(const NativePath& path, std::string* error) {
+  // A DLL the library loads itself later, by name, is looked for in the
+  // program's directory and the system directory alone, as well.
   SetDllDirectoryW(L"");
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryExW(wide_text(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, kLoadFlags);
   const DWORD code = GetLastError();
   SetErrorMode(old_mode);
   if (module == nullptr) {
@@ -95,19 +86,34 @@ void* SharedLibrary::function(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
-bool library_file_present(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide_text(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+bool library_file_present(const NativePath& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-std::string executable_directory() {
+NativePath executable_directory() {
   return directory_of(
       [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); }, true);
 }
 
-std::string system_library_directory() {
-  return directory_of([](wchar_t* buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); },
-                      false);
+std::vector<NativePath> system_library_directories() {
+  const std::wstring directory = directory_of(
+      [](wchar_t* buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); }, false);
+  if (directory.empty()) return {};
+  return {directory};
+}
+
+NativePath path_in(const NativePath& directory, std::string_view file) {
+  return directory + std::wstring(file.begin(), file.end());
+}
+
+std::string shown_path(const NativePath& path) {
+  return windows_1252_from_utf16(std::u16string(path.begin(), path.end()));
+}
+
+std::string shown_system_place(const std::vector<NativePath>& directories) {
+  return directories.empty() ? std::string() : shown_path(directories.front());
 }
 
 }  // namespace velotrix

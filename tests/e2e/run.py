@@ -35,6 +35,7 @@ KNOWN_KEYS = {
     "max_seconds", "bindings", "nw", "classic", "libraries",
 }
 KNOWN_KEYS.add("argv0")  # the text of argument 0 (Linux)
+KNOWN_KEYS.add("sensor_dir")  # the name of a library case's sensor directory
 
 # How verbose mode shows the version of the NetWeaver stand-in.
 NW_VERSION = ", version 7.50.0"
@@ -200,12 +201,55 @@ def sensor_directory(bin_dir, suffix, platform, binding):
             for name in ("velotrix", "velotrix-passwd")}
 
 
-def library_places(case_dir, work, platform):
+def sensor_dir_name(case):
+    """The name of a library case's sensor directory: `sensor_dir`, any
+    characters (on the host in UTF-8), or "sensor"."""
+    return case.get("sensor_dir", "sensor")
+
+
+def library_place(places, case_dir, place):
+    """The directory of a place of `libraries`: one of `places`, or for
+    "dir/NAME" the directory NAME beside the sensor's (made when needed)."""
+    if place.startswith("dir/"):
+        directory = os.path.join(case_dir, place[len("dir/"):])
+        os.makedirs(directory, exist_ok=True)
+        return directory
+    return places[place]
+
+
+# The dependency of the decoy kind `needy-nw`, by platform.
+DECOY_DEPENDENCY = {"linux": "rfcdecoydep.so", "wine": "rfcdecoydep.dll"}
+
+
+def make_special_library(kind, target, decoy_dir):
+    """The library kinds that are no stand-in or plain decoy: `fifo-*` a
+    named pipe, `device-*` a link to /dev/zero, `socket-*` a Unix socket,
+    `needy-nw` a library that needs the DLL `dependency`, `late-nw` one that
+    loads it by name while it loads (Windows), and `dependency` that DLL (a
+    decoy itself). False for another kind."""
+    if kind.startswith("fifo-"):
+        os.mkfifo(target)
+    elif kind.startswith("device-"):
+        os.symlink("/dev/zero", target)
+    elif kind.startswith("socket-"):
+        import socket
+        with socket.socket(socket.AF_UNIX) as listener:
+            listener.bind(target)
+    elif kind in ("needy-nw", "late-nw"):
+        shutil.copy2(os.path.join(decoy_dir, kind[:-3], os.path.basename(target)), target)
+    elif kind == "dependency":
+        shutil.copy2(os.path.join(decoy_dir, os.path.basename(target)), target)
+    else:
+        return False
+    return True
+
+
+def library_places(case_dir, work, platform, sensor_name="sensor"):
     """Where a case's `libraries` go: the case's own sensor directory, the
     working directory, a directory on PATH, and the system's directory of
     libraries (Wine's 32-bit system directory; on Linux a directory on
     LD_LIBRARY_PATH, the system's library path)."""
-    places = {"sensor": os.path.join(case_dir, "sensor"), "work": work,
+    places = {"sensor": os.path.join(case_dir, sensor_name), "work": work,
               "path": os.path.join(case_dir, "on-path")}
     if platform.name == "wine":
         places["system"] = os.path.join(platform.prefix, "drive_c", "windows", "system32")
@@ -222,6 +266,15 @@ def sensor_directory_shown(programs, platform):
     return directory + "/"
 
 
+def shown_in_messages(directory, platform):
+    """A directory as the sensor's messages show it, each character a byte:
+    under Wine in Windows-1252, "?" for a character the code page lacks; on
+    Linux the bytes of its name."""
+    if platform == "wine":
+        return directory.encode("cp1252", errors="replace").decode("latin-1")
+    return directory.encode("utf-8").decode("latin-1")
+
+
 def started_as(command, case):
     """`command` and the program it starts (None: its first word): with
     `argv0`, argument 0 is that text, a string or a content object, while the
@@ -229,6 +282,15 @@ def started_as(command, case):
     if "argv0" not in case:
         return command, None
     return [as_argument(case["argv0"])] + command[1:], command[0]
+
+
+def xml_form(shown):
+    """A text of a message, each character a byte of Windows-1252, as an XML
+    document carries it: in UTF-8, "?" for the five undefined bytes."""
+    return "".join(c if ord(c) < 0x80 else
+                   (bytes([ord(c)]).decode("cp1252", errors="replace").replace("\ufffd", "?"))
+                   .encode("utf-8").decode("latin-1")
+                   for c in shown)
 
 
 def for_binding(case, binding):
@@ -404,8 +466,11 @@ class Runner:
         names = dict(self.hosts(index))
         sensor_programs = platform.programs
         if "libraries" in case:
-            sensor_programs = {"velotrix": os.path.join(directory, "sensor", "velotrix")}
+            sensor_programs = {"velotrix": os.path.join(directory, sensor_dir_name(case),
+                                                        "velotrix")}
         names["SENSOR_DIR"] = sensor_directory_shown(sensor_programs, platform.name)
+        names["SENSOR_DIR_SHOWN"] = shown_in_messages(names["SENSOR_DIR"], platform.name)
+        names["SENSOR_DIR_XML"] = xml_form(names["SENSOR_DIR_SHOWN"])
         names["NW_FILE"] = STAND_INS[(platform.name, "nw")]
         names["CLASSIC_FILE"] = STAND_INS[(platform.name, "classic")]
         names["SYSTEM_PLACE"] = ("C:\\windows\\system32\\" if platform.name == "wine"
@@ -503,7 +568,7 @@ class Runner:
         if "libraries" not in case:
             return None
         platform = self.platform
-        places = library_places(directory, work, platform)
+        places = library_places(directory, work, platform, sensor_dir_name(case))
         for place in ("sensor", "path"):
             os.makedirs(places[place], exist_ok=True)
         if platform.name != "wine":
@@ -514,12 +579,16 @@ class Runner:
             programs[name] = os.path.join(places["sensor"], os.path.basename(path))
             shutil.copy2(path, programs[name])
         system_files = []
+        decoy_dir = os.path.join(os.path.dirname(source_dir), "decoy")
         for entry in case["libraries"]:
-            place, kind = entry.split(":")
+            place, kind = entry.rsplit(":", 1)
             file_kind = kind.split("-")[-1]
-            name = STAND_INS[(platform.name, file_kind)]
-            target = os.path.join(places[place], name)
-            if kind.startswith("decoy-"):
+            name = (DECOY_DEPENDENCY[platform.name] if kind == "dependency"
+                    else STAND_INS[(platform.name, file_kind)])
+            target = os.path.join(library_place(places, directory, place), name)
+            if make_special_library(kind, target, decoy_dir):
+                pass
+            elif kind.startswith("decoy-"):
                 shutil.copy2(os.path.join(os.path.dirname(source_dir), "decoy", name), target)
             elif kind.startswith("garbage-"):
                 with open(target, "wb") as f:
