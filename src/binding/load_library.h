@@ -20,10 +20,11 @@ struct LoadedRfcLibrary {
   std::string description;
 };
 
-// Loads the first library of `kind` found in the directory of the program,
-// then in the system's directory, and binds it. The failure's message is
-// the text of error 1010: what was tried and why it failed, or the missing
-// function.
+// Loads the first library of `kind` found, place first, then kind: in the
+// directory of the program, then in the system's place (the NetWeaver
+// library before the classic one in each), and binds it. The first file
+// found decides. The failure's message is the text of error 1010: what was
+// tried and why it failed, or the missing function.
 Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded);
 
 }  // namespace velotrix
