@@ -31,9 +31,42 @@ void set_deadline_output(std::string_view text, ExitStatus status) {
   output.status = status;
 }
 
-void clear_deadline_output() {
+void set_fault_output(std::string_view text, ExitStatus status) {
   const StdoutHold hold;
-  deadline_output().set = false;
+  DeadlineOutput& output = deadline_output();
+  const std::size_t mark = text.find(kFaultOperation);
+  output.fault_set = false;  // a fault in between finds no half-changed text
+  output.fault_before = std::string(text.substr(0, mark));
+  output.fault_after = mark == std::string_view::npos
+                           ? std::string()
+                           : std::string(text.substr(mark + kFaultOperation.size()));
+  output.fault_names_operation = mark != std::string_view::npos;
+  output.fault_status = status;
+  output.fault_set = true;
+}
+
+void set_fault_operation(const char* operation) {
+  deadline_output().operation.store(operation);
+}
+
+void finish_output(ExitStatus status) {
+  const StdoutHold hold;
+  DeadlineOutput& output = deadline_output();
+  output.finished_status.store(exit_code(status));
+  output.finished.store(true);
+}
+
+int write_fault_output() {
+  const DeadlineOutput& output = deadline_output();
+  if (output.finished.load()) return output.finished_status.load();
+  if (!output.fault_set) return exit_code(ExitStatus::kError);
+  const char* operation = output.fault_names_operation ? output.operation.load() : "";
+  std::size_t operation_size = 0;
+  while (operation[operation_size] != '\0') ++operation_size;
+  const bool written = write_raw(output.fault_before.data(), output.fault_before.size()) &&
+                       write_raw(operation, operation_size) &&
+                       write_raw(output.fault_after.data(), output.fault_after.size());
+  return exit_code(written ? output.fault_status : ExitStatus::kError);
 }
 
 }  // namespace velotrix

@@ -34,7 +34,11 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 // From `deadline` on, the deadline output (if any is set) is written and the
 // process ends at once with its status, even while the program waits inside
 // the RFC library: on Linux through an interval timer's signal, on Windows
-// through a thread of its own.
+// through a thread of its own. Armed once, as the process starts, and armed
+// until the process has ended. Also catches a fault of the process (an access
+// violation, a bus error, an illegal instruction, an arithmetic fault): the
+// fault output is written and the process ends with its status, with no
+// system error box and no debugger.
 void arm_deadline(SteadyTime deadline);
 
 // What the deadline writes, and the exit status it ends with; replaced by
@@ -42,11 +46,26 @@ void arm_deadline(SteadyTime deadline);
 // A text the deadline cannot write whole ends with ExitStatus::kError.
 void set_deadline_output(std::string_view text, ExitStatus status);
 
-// The deadline does nothing: the run writes its own end.
-void clear_deadline_output();
+// Stands for the operation the run is in, in a fault output.
+inline constexpr std::string_view kFaultOperation = "{operation}";
+
+// What a fault writes, and the exit status it ends with; replaced by each
+// call. The first kFaultOperation in `text` is replaced by the operation the
+// run is in when the fault comes. Call under a StdoutHold.
+void set_fault_output(std::string_view text, ExitStatus status);
+
+// Names the library operation the run is about to enter, for a fault
+// output. `operation` must live as long as the process (a literal).
+void set_fault_operation(const char* operation);
+
+// The run's whole document is written: from now on the deadline and a fault
+// write nothing and end the process with `status`.
+void finish_output(ExitStatus status);
 
 // Flushes standard output and ends the process with `status`. Called by
-// main, and by the RFC library's error callback, which cannot return.
+// main, and by the RFC library's error callback, which cannot return. The
+// deadline stays armed: code of the library that blocks while the process
+// ends is cut off by it.
 [[noreturn]] void end_process(ExitStatus status);
 
 }  // namespace velotrix

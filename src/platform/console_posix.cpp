@@ -1,5 +1,6 @@
-// The console on POSIX systems: the process has one thread, and the deadline
-// is an interval timer's signal that a hold blocks.
+// The console on POSIX systems: the process has one thread, the deadline is
+// an interval timer's signal that a hold blocks, and a fault is a signal
+// handled on a stack of its own.
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -15,6 +16,13 @@ namespace velotrix {
 namespace {
 
 int hold_depth = 0;
+
+// The signals of a fault, handled like the deadline.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+// A fault may come from an overflowing stack: its handler runs on this one.
+constexpr std::size_t kFaultStackSize = 64 * 1024;
+alignas(16) char fault_stack[kFaultStackSize];
 
 void block_alarm(int how) {
   sigset_t alarm;
@@ -35,22 +43,45 @@ void end_hold() {
 
 // The signal comes only outside a hold, when standard output's buffer is
 // empty: the handler writes straight to the descriptor and ends the process
-// without the exit handlers, with async-signal-safe calls alone.
+// without the exit handlers, with async-signal-safe calls alone. Once the
+// document is whole it writes nothing and ends with that document's status.
 void on_deadline(int) {
   const DeadlineOutput& output = deadline_output();
+  if (output.finished.load()) _exit(output.finished_status.load());
   if (!output.set) return;
-  const char* next = output.text.data();
-  std::size_t left = output.text.size();
-  while (left > 0) {
-    const ssize_t written = write(STDOUT_FILENO, next, left);
-    if (written <= 0) break;
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  _exit(exit_code(left == 0 ? output.status : ExitStatus::kError));
+  const bool written = write_raw(output.text.data(), output.text.size());
+  _exit(exit_code(written ? output.status : ExitStatus::kError));
+}
+
+void on_fault(int) {
+  _exit(write_fault_output());
+}
+
+void catch_faults() {
+  stack_t stack{};
+  stack.ss_sp = fault_stack;
+  stack.ss_size = sizeof fault_stack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction action {};
+  action.sa_handler = on_fault;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGALRM);  // the deadline does not cut the fault's output
+  // A second fault inside the handler ends the process the system's way.
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  for (const int signal : kFaultSignals) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
+
+bool write_raw(const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(STDOUT_FILENO, text, size);
+    if (written <= 0) return false;
+    text += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
 
 StdoutHold::StdoutHold() {
   begin_hold();
@@ -60,6 +91,7 @@ StdoutHold::~StdoutHold() {
 }
 
 void arm_deadline(SteadyTime deadline) {
+  catch_faults();
   struct sigaction action {};
   action.sa_handler = on_deadline;
   sigemptyset(&action.sa_mask);
@@ -75,7 +107,7 @@ void arm_deadline(SteadyTime deadline) {
 }
 
 void end_process(ExitStatus status) {
-  begin_hold();  // kept: the deadline does not come during the exit
+  finish_output(status);
   std::fflush(stdout);
   std::exit(exit_code(status));
 }

@@ -1,5 +1,8 @@
 // The console on Windows: the deadline is a thread of its own, which waits
-// for a hold like any writer.
+// for a hold like any writer; a fault is caught by the process's last
+// exception filter. The process ends through TerminateProcess, which runs
+// no library code: a library that blocks while it is loaded or unloaded
+// holds the loader's lock, which ExitProcess would wait for.
 #include <windows.h>
 
 #include <cstdio>
@@ -28,6 +31,11 @@ void end_hold() {
   LeaveCriticalSection(&hold_section());
 }
 
+[[noreturn]] void terminate_with(int code) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  std::_Exit(code);  // not reached
+}
+
 // Set by the deadline's thread once it runs: the process does not end while
 // that thread is still starting, which Wine has been seen to crash on.
 HANDLE& deadline_thread_started() {
@@ -45,18 +53,38 @@ DWORD WINAPI watch_deadline(void* deadline) {
               std::chrono::duration_cast<std::chrono::milliseconds>(at - now).count()) +
           1);
   }
-  begin_hold();  // kept: nothing is written after the deadline's output
   const DeadlineOutput& output = deadline_output();
+  // Once the document is whole, no hold is waited for: the thread that
+  // holds one may be blocked inside the library.
+  if (output.finished.load()) terminate_with(output.finished_status.load());
+  begin_hold();  // kept: nothing is written after the deadline's output
+  if (output.finished.load()) terminate_with(output.finished_status.load());
   if (!output.set) {
     end_hold();
     return 0;
   }
   std::fwrite(output.text.data(), 1, output.text.size(), stdout);
   const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-  std::_Exit(exit_code(written ? output.status : ExitStatus::kError));
+  terminate_with(exit_code(written ? output.status : ExitStatus::kError));
+}
+
+LONG WINAPI on_fault(EXCEPTION_POINTERS*) {
+  terminate_with(write_fault_output());
+}
+
+// No error box, no debugger: the filter writes the fault output and ends.
+void catch_faults() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(on_fault);
 }
 
 }  // namespace
+
+bool write_raw(const char* text, std::size_t size) {
+  if (size == 0) return true;
+  const bool written = std::fwrite(text, 1, size, stdout) == size;
+  return std::fflush(stdout) == 0 && written;
+}
 
 StdoutHold::StdoutHold() {
   begin_hold();
@@ -66,6 +94,7 @@ StdoutHold::~StdoutHold() {
 }
 
 void arm_deadline(SteadyTime deadline) {
+  catch_faults();
   deadline_thread_started() = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (deadline_thread_started() == nullptr) return;
   auto* at = new SteadyTime(deadline);
@@ -78,6 +107,10 @@ void arm_deadline(SteadyTime deadline) {
     return;
   }
   CloseHandle(thread);
+  // The thread runs before any library is loaded: a library that blocks
+  // while it loads holds the loader's lock, which a starting thread needs.
+  constexpr DWORD kThreadStartLimitMs = 1000;
+  WaitForSingleObject(deadline_thread_started(), kThreadStartLimitMs);
 }
 
 void end_process(ExitStatus status) {
@@ -85,9 +118,9 @@ void end_process(ExitStatus status) {
   if (deadline_thread_started() != nullptr) {
     WaitForSingleObject(deadline_thread_started(), kThreadStartLimitMs);
   }
-  begin_hold();  // kept: the deadline does not come during the exit
-  std::fflush(stdout);
-  std::exit(exit_code(status));
+  finish_output(status);
+  std::fflush(nullptr);
+  terminate_with(exit_code(status));
 }
 
 }  // namespace velotrix

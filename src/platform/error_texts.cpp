@@ -35,6 +35,7 @@ constexpr ErrorEntry kErrorTable[] = {
     {ErrorCode::kNoAnswer, "1016", "No answer from {1} within {2} s !"},
     {ErrorCode::kInvalidTimeout, "1017", "Invalid Timeout {1} found..."},
     {ErrorCode::kInvalidRfcLibrary, "1018", "Invalid RFC-Library {1} found..."},
+    {ErrorCode::kLibraryFailed, "1019", "RFC-Library failed in {1} !"},
     {ErrorCode::kGlobalProfileMissing, "10x1", "ProFile {1} is missing..."},
     {ErrorCode::kListingProfileMissing, "1024", "ProFile {1} is missing..."},
     {ErrorCode::kServerListingMissing, "1025", "Global Server Listing missing..."},

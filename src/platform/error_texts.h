@@ -37,6 +37,7 @@ enum class ErrorCode : int {
   kNoAnswer = 1016,
   kInvalidTimeout = 1017,
   kInvalidRfcLibrary = 1018,
+  kLibraryFailed = 1019,
   kGlobalProfileMissing = 1021,  // its document shows "10x1", and none shows 1021
   kListingProfileMissing = 1024,
   kServerListingMissing = 1025,

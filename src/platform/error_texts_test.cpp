@@ -55,6 +55,7 @@ const TextCase kTextCases[] = {
     {ErrorCode::kInvalidRfcLibrary,
      {"CLASSIK"},
      "Error 1018: Invalid RFC-Library CLASSIK found..."},
+    {ErrorCode::kLibraryFailed, {"RfcCall"}, "Error 1019: RFC-Library failed in RfcCall !"},
     {ErrorCode::kGlobalProfileMissing,
      {"SAP Cartulan.Gbl"},
      "Error 10x1: ProFile SAP Cartulan.Gbl is missing..."},

@@ -30,7 +30,10 @@ std::optional<std::string> given(const std::string& text) {
 class LoggedProgress : public CallProgress {
  public:
   LoggedProgress(TraceLog* log, unsigned number) : log_(log), number_(number) {}
-  void sent() override { log_->line(number_, "RfcCall called", ""); }
+  void sent() override {
+    log_->line(number_, "RfcCall called", "");
+    set_fault_operation("RfcReceive");
+  }
   void received() override { log_->line(number_, "RfcReceive called", ""); }
 
  private:
@@ -66,8 +69,9 @@ bool install_destination_file(InputFile* destination_file) {
   return replace_file_atomically(kLibraryDestinationFile, content);
 }
 
-Connection opened(RfcLibrary* library, const OpenRequest& request, std::string_view step,
-                  TraceLog* log) {
+Connection opened(RfcLibrary* library, const OpenRequest& request, const char* operation,
+                  std::string_view step, TraceLog* log) {
+  set_fault_operation(operation);
   OpenOutcome outcome = library->open(request);
   Connection connection(std::move(outcome.connection), log);
   log->line(connection.number(), step, "");
@@ -84,9 +88,16 @@ CallOutcome Connection::call(FunctionCall& call) {
     return closed;
   }
   LoggedProgress progress(log_, connection_->number());
+  set_fault_operation("RfcCall");
   CallOutcome outcome = connection_->call(call, progress);
   if (!outcome.aborted_in.empty()) rfc_error_handler(outcome.aborted_in, outcome.last_error);
   return outcome;
+}
+
+void Connection::close() {
+  if (connection_ == nullptr) return;
+  set_fault_operation("RfcClose");
+  connection_.reset();
 }
 
 OpenRequest connection_request(const SystemProfile& profile, const OpenSwitches& switches,
@@ -127,14 +138,14 @@ Connection open_rfc_connection(RfcLibrary* library, const SystemProfile& profile
   InputFile destination_file;
   const std::string destination_path = std::string(kDestinationFilePrefix) + profile.destination;
   if (!open_input(destination_path, &destination_file)) {
-    return opened(library, request, "RfcOpen called", log);
+    return opened(library, request, "RfcOpen", "RfcOpen called", log);
   }
 
   // A line for a person at a console: the monitor takes any text before or
   // inside its document as a broken document.
   if (switches.verbose) write_stdout("* SapRfc.Ini.......: " + profile.destination + "<\n");
   if (!install_destination_file(&destination_file)) return Connection();
-  return opened(library, destination_request(profile), "RfcOpenEx called", log);
+  return opened(library, destination_request(profile), "RfcOpenEx", "RfcOpenEx called", log);
 }
 
 }  // namespace velotrix

@@ -20,6 +20,9 @@ class Connection {
   Connection() = default;
   Connection(std::unique_ptr<RfcConnection> connection, TraceLog* log)
       : connection_(std::move(connection)), log_(log) {}
+  ~Connection() { close(); }
+  Connection(Connection&&) = default;
+  Connection& operator=(Connection&&) = default;
 
   bool is_open() const { return connection_ != nullptr; }
   // 1, 2, 3, ... in the order of opening; 0 for none.
@@ -31,7 +34,9 @@ class Connection {
   // the error handler. Calling on a closed connection fails the call.
   CallOutcome call(FunctionCall& call);
 
-  void close() { connection_.reset(); }
+  // Each library call names its operation for a fault first (see
+  // set_fault_operation): RfcOpen, RfcOpenEx, RfcCall, RfcReceive, RfcClose.
+  void close();
 
  private:
   std::unique_ptr<RfcConnection> connection_;

@@ -30,14 +30,8 @@ void print_record_line(std::string_view label, std::string_view value) {
   print_label_line(label, kLabelIndentation, kLabelWidth, value);
 }
 
-}  // namespace
-
-void install_error_handler(RfcLibrary* library, TraceLog* log) {
-  handler_context = HandlerContext{library, log};
-  library->set_abort_handler(rfc_error_handler);
-}
-
-void rfc_error_handler(std::string_view operation, const LastError& error) {
+// The error block and the lines that end the document.
+void write_error_block(std::string_view operation, const LastError& error) {
   // The block goes out whole, and the process ends before another thread writes.
   const StdoutHold hold;
   write_stdout("RFC error\n");
@@ -48,12 +42,26 @@ void rfc_error_handler(std::string_view operation, const LastError& error) {
   print_record_line("internal status",
                     std::string_view(error.internal_status).substr(0, kStatusWidth));
   write_stdout("\n");
-
-  if (handler_context.library != nullptr) handler_context.library->close_all();
   write_stdout("* Programm aborted...\n");
   if (handler_context.log != nullptr) handler_context.log->diagnostic_line("* Pgrm aborted...");
   // There is no end-of-output file, so its closing line is always written.
   write_stdout("* Error at EoXput-File...\n");
+  finish_output(ExitStatus::kAborted);
+}
+
+}  // namespace
+
+void install_error_handler(RfcLibrary* library, TraceLog* log) {
+  handler_context = HandlerContext{library, log};
+  library->set_abort_handler(rfc_error_handler);
+}
+
+void rfc_error_handler(std::string_view operation, const LastError& error) {
+  write_error_block(operation, error);
+  // The close may block inside the library: the block is written and the
+  // document finished before it, and the deadline ends a close that hangs.
+  set_fault_operation("RfcClose");
+  if (handler_context.library != nullptr) handler_context.library->close_all();
   end_process(ExitStatus::kAborted);
 }
 

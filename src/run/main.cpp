@@ -1,9 +1,9 @@
 // The sensor's entry: one scan of one SAP system, or of a listed group of
 // systems, answered on standard output with an exit status of 0, 1 or 2.
 // Only this function ends the process (the RFC library's error callback
-// aside, which cannot return into the library, and the run's deadline,
-// which writes what the run left for it and ends the process even while a
-// system never answers).
+// aside, which cannot return into the library, and the run's deadline and
+// fault handler, which write what the run left for them and end the process
+// even while a system or the library never answers).
 #include <chrono>
 #include <utility>
 
@@ -13,6 +13,7 @@
 #include "config/system_profile.h"
 #include "output/document.h"
 #include "platform/console.h"
+#include "platform/error_texts.h"
 #include "platform/standard_descriptors.h"
 #include "run/command_line.h"
 #include "run/multi_run.h"
@@ -24,16 +25,30 @@ namespace {
 
 // The error document of a step that failed before any system was visited.
 ExitStatus fail(const Status& failed) {
+  const StdoutHold hold;
   write_stdout(error_document(failed.message()));
+  finish_output(ExitStatus::kError);
   return ExitStatus::kError;
 }
 
-// A run whose library is loaded and whose deadline document is left: the
-// deadline is armed here, for both kinds of run, right before the first visit.
-template <typename Visits>
-ExitStatus armed(SteadyTime deadline, Visits visits) {
+// The deadline and the fault handler, armed here alone, for both kinds of
+// run, before any file is read or library loaded. Until the destination is
+// known, the deadline's document names the profile.
+void arm_run(const CommandLine& command_line, const ProfileName& name, SteadyTime deadline) {
+  {
+    const StdoutHold hold;
+    set_deadline_output(deadline_document(name.name, command_line.timeout_seconds),
+                        ExitStatus::kError);
+    set_fault_output(
+        error_document(error_text(ErrorCode::kLibraryFailed, {std::string(kFaultOperation)})),
+        ExitStatus::kError);
+  }
   arm_deadline(deadline);
-  return visits();
+}
+
+Status load_library(const CommandLine& command_line, LoadedRfcLibrary* library) {
+  set_fault_operation("load");
+  return load_rfc_library(command_line.rfc_library, library);
 }
 
 // A multi-system run: the group's document, by the deadline.
@@ -52,34 +67,25 @@ ExitStatus run_group(const CommandLine& command_line, SensorLocation* location,
     parameters.dialect = command.dialect;
     parameters.verbose = command.verbose;
   }
-  LoadedRfcLibrary library;
-  if (Status loaded = load_rfc_library(command_line.rfc_library, &library); !loaded.ok()) {
-    return fail(loaded);
-  }
-  ProcessLifetime lifetime(parameters.syslog, std::move(library));
   GroupReport report(parameters, group.item, deadline, command_line.timeout_seconds);
-  return armed(deadline, [&] {
-    return run_multi_system(command_line, parameters, *location, group, &lifetime, &report);
-  });
+  LoadedRfcLibrary library;
+  if (Status loaded = load_library(command_line, &library); !loaded.ok()) return fail(loaded);
+  ProcessLifetime lifetime(parameters.syslog, std::move(library));
+  return run_multi_system(command_line, parameters, *location, group, &lifetime, &report);
 }
 
 // A single-system run: the system's document, by the deadline.
-ExitStatus run_system(const CommandLine& command_line, SensorLocation* location,
-                      SteadyTime deadline) {
+ExitStatus run_system(const CommandLine& command_line, SensorLocation* location) {
   const ProfileRead read = read_system_profile(&location->profile, location->profile_name,
                                                ProfileRun::kSingleSystem, location->password_key);
   location->profile.close();
   if (!read.fault.ok()) return fail(read.fault);
-  LoadedRfcLibrary library;
-  if (Status loaded = load_rfc_library(command_line.rfc_library, &library); !loaded.ok()) {
-    return fail(loaded);
-  }
-  ProcessLifetime lifetime(command_line.parameters.syslog, std::move(library));
   set_deadline_output(deadline_document(read.profile.destination, command_line.timeout_seconds),
                       ExitStatus::kError);
-  return armed(deadline, [&] {
-    return run_single_system(command_line, location->profile_name, read.profile, &lifetime);
-  });
+  LoadedRfcLibrary library;
+  if (Status loaded = load_library(command_line, &library); !loaded.ok()) return fail(loaded);
+  ProcessLifetime lifetime(command_line.parameters.syslog, std::move(library));
+  return run_single_system(command_line, location->profile_name, read.profile, &lifetime);
 }
 
 ExitStatus run(int argc, char** argv, SteadyTime started) {
@@ -90,13 +96,14 @@ ExitStatus run(int argc, char** argv, SteadyTime started) {
   const SteadyTime deadline = started + std::chrono::seconds(command_line.timeout_seconds);
   const ProfileName name =
       resolve_profile_name(command_line.profile_argument, command_line.parameters.item.has_value());
+  arm_run(command_line, name, deadline);
   SensorLocation location;
   if (Status located = locate_profile(name, command_line.parameters.dialect, &location);
       !located.ok()) {
     return fail(located);
   }
   return name.global ? run_group(command_line, &location, deadline)
-                     : run_system(command_line, &location, deadline);
+                     : run_system(command_line, &location);
 }
 
 }  // namespace

@@ -124,16 +124,20 @@ void GroupReport::end_visit(Visit visit) {
 
 void GroupReport::write_summary() {
   const StdoutHold hold;
-  clear_deadline_output();
-  write_stdout(summary(false));
+  write_stdout(summary(SummaryEnd::kWritten));
+  finish_output(ExitStatus::kResult);
 }
 
-std::string GroupReport::summary(bool at_deadline) const {
-  const unsigned failed = failed_ + (at_deadline && visiting_ ? 1 : 0);
+std::string GroupReport::summary(SummaryEnd end) const {
+  const bool cut_off = end != SummaryEnd::kWritten;
+  const unsigned failed = failed_ + (cut_off && visiting_ ? 1 : 0);
   std::string text = "(***) " + item_ + ": NoSystems=" + std::to_string(systems_) +
                      ", Processed=" + std::to_string(processed_) +
                      ", Failed=" + std::to_string(failed);
-  if (at_deadline) text += " - Deadline of " + std::to_string(seconds_) + " s reached";
+  if (end == SummaryEnd::kDeadline) {
+    text += " - Deadline of " + std::to_string(seconds_) + " s reached";
+  }
+  if (end == SummaryEnd::kFault) text += " - RFC-Library failed";
   Document closing = document_;
   closing.text_open();
   closing.append_text(text);
@@ -142,16 +146,24 @@ std::string GroupReport::summary(bool at_deadline) const {
   // Before the header went out, the deadline's document brings it along.
   std::string written = header_written_ ? std::string() : header_text();
   written += closing.take() + "\n";
-  if (parameters_.verbose) {
-    const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline_ - std::chrono::steady_clock::now());
-    written += end_line(at_deadline ? local_time_hms_in(until) : local_time_hms()) + "\n";
-  }
+  if (parameters_.verbose) written += end_line(end_time(end)) + "\n";
   return written;
 }
 
+std::string GroupReport::end_time(SummaryEnd end) const {
+  if (end != SummaryEnd::kDeadline) return local_time_hms();
+  // The deadline's line shows the time it is written at: the part of the
+  // current second that has gone counts along with the time left.
+  const auto now = std::chrono::system_clock::now();
+  const auto into_second = now - std::chrono::floor<std::chrono::seconds>(now);
+  const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline_ - std::chrono::steady_clock::now() + into_second);
+  return local_time_hms_in(until);
+}
+
 void GroupReport::leave_deadline_summary() {
-  set_deadline_output(summary(true), ExitStatus::kResult);
+  set_deadline_output(summary(SummaryEnd::kDeadline), ExitStatus::kResult);
+  set_fault_output(summary(SummaryEnd::kFault), ExitStatus::kResult);
 }
 
 ExitStatus run_multi_system(const CommandLine& command_line, const Parameters& parameters,
@@ -171,7 +183,9 @@ ExitStatus run_multi_system(const CommandLine& command_line, const Parameters& p
     visit_listed_system(entry, parameters, location, group, lifetime, report);
   }
   report->write_summary();
-  return stdout_intact() ? ExitStatus::kResult : ExitStatus::kError;
+  if (stdout_intact()) return ExitStatus::kResult;
+  finish_output(ExitStatus::kError);
+  return ExitStatus::kError;
 }
 
 }  // namespace velotrix

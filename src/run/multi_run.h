@@ -20,7 +20,8 @@ namespace velotrix {
 // per processed system, the summary last. From its creation on, and after
 // each change, it leaves with the deadline the document the deadline
 // finishes: the header when it is not yet written, the system being visited
-// counted as failed, and " - Deadline of <n> s reached" added.
+// counted as failed, and " - Deadline of <n> s reached" added; and the same
+// with " - RFC-Library failed" for a fault of the process.
 class GroupReport {
  public:
   GroupReport(const Parameters& parameters, std::string item, SteadyTime deadline, int seconds);
@@ -39,8 +40,15 @@ class GroupReport {
 
  private:
   std::string header_text() const;
-  // The summary and what follows it, with the deadline's suffix when given.
-  std::string summary(bool at_deadline) const;
+  // How the summary comes: written by the run, or left for the deadline or
+  // a fault, which count the system being visited as failed and add their
+  // suffix.
+  enum class SummaryEnd { kWritten, kDeadline, kFault };
+  // The summary and what follows it.
+  std::string summary(SummaryEnd end) const;
+  // The time of the verbose end line.
+  std::string end_time(SummaryEnd end) const;
+  // Leaves the deadline's and a fault's summary.
   void leave_deadline_summary();
 
   const Parameters& parameters_;

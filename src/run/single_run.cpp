@@ -24,16 +24,17 @@ void print_processing_and_executing_lines(const CommandLine& command_line,
                " - " + shown_parameters(command_line.parameters.text) + " State=Executing\n");
 }
 
-// The run's own document: from now on the deadline writes nothing.
-void write_document(std::string_view document) {
+// The run's own document: from now on the deadline and a fault write
+// nothing and end the process with `status`.
+void write_document(std::string_view document, ExitStatus status) {
   const StdoutHold hold;
-  clear_deadline_output();
   write_stdout(document);
+  finish_output(status);
 }
 
 // A failed step's error document: its failure text with the trace verdict.
 ExitStatus write_failure(const Status& failed) {
-  write_document(error_document(failed.message() + trace_verdict()));
+  write_document(error_document(failed.message() + trace_verdict()), ExitStatus::kError);
   return ExitStatus::kError;
 }
 
@@ -62,7 +63,8 @@ ExitStatus run_single_system(const CommandLine& command_line, std::string_view p
       });
   switch (visit.end) {
     case VisitEnd::kNotOpened:
-      write_document(error_document(error_text(ErrorCode::kOpenFailed, {profile.destination})));
+      write_document(error_document(error_text(ErrorCode::kOpenFailed, {profile.destination})),
+                     ExitStatus::kError);
       return ExitStatus::kError;
     case VisitEnd::kStepFailed:
     case VisitEnd::kProfileFault:
@@ -72,8 +74,11 @@ ExitStatus run_single_system(const CommandLine& command_line, std::string_view p
   }
 
   // The trace file is removed only once the monitor has the whole document.
-  write_document(document.text());
-  if (!stdout_intact()) return ExitStatus::kError;
+  write_document(document.text(), ExitStatus::kResult);
+  if (!stdout_intact()) {
+    finish_output(ExitStatus::kError);
+    return ExitStatus::kError;
+  }
   remove_file(kTraceFile);
   if (parameters.verbose) print_status_line(end_line(local_time_hms()));
   return ExitStatus::kResult;

@@ -244,6 +244,15 @@ def make_special_library(kind, target, decoy_dir):
     return True
 
 
+def copy_misbehaving_library(kind, target, build_dir):
+    """The kind `misbehaving-nw`: the NetWeaver-shaped library that blocks or
+    crashes where VELOTRIX_MISBEHAVE says. False for another kind."""
+    if kind != "misbehaving-nw":
+        return False
+    shutil.copy2(os.path.join(build_dir, "misbehaving", os.path.basename(target)), target)
+    return True
+
+
 def library_places(case_dir, work, platform, sensor_name="sensor"):
     """Where a case's `libraries` go: the case's own sensor directory, the
     working directory, a directory on PATH, and the system's directory of
@@ -587,6 +596,8 @@ class Runner:
                     else STAND_INS[(platform.name, file_kind)])
             target = os.path.join(library_place(places, directory, place), name)
             if make_special_library(kind, target, decoy_dir):
+                pass
+            elif copy_misbehaving_library(kind, target, os.path.dirname(source_dir)):
                 pass
             elif kind.startswith("decoy-"):
                 shutil.copy2(os.path.join(os.path.dirname(source_dir), "decoy", name), target)
