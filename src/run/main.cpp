@@ -46,6 +46,8 @@ void arm_run(const CommandLine& command_line, const ProfileName& name, SteadyTim
   arm_deadline(deadline);
 }
 
+// Loads the RFC library; a fault inside its load or its version call is
+// error 1019 "in load".
 Status load_library(const CommandLine& command_line, LoadedRfcLibrary* library) {
   set_fault_operation("load");
   return load_rfc_library(command_line.rfc_library, library);

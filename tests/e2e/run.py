@@ -36,6 +36,7 @@ KNOWN_KEYS = {
 }
 KNOWN_KEYS.add("argv0")  # the text of argument 0 (Linux)
 KNOWN_KEYS.add("sensor_dir")  # the name of a library case's sensor directory
+KNOWN_KEYS.add("end_line_after")  # seconds after the start the verbose end line is written
 
 # How verbose mode shows the version of the NetWeaver stand-in.
 NW_VERSION = ", version 7.50.0"
@@ -251,6 +252,25 @@ def copy_misbehaving_library(kind, target, build_dir):
         return False
     shutil.copy2(os.path.join(build_dir, "misbehaving", os.path.basename(target)), target)
     return True
+
+
+def end_line_problems(case, stdout, wall_times):
+    """With `end_line_after`, the verbose end line shows the time of day at
+    which it is written: not before the run's start plus that many seconds,
+    nor after the run's end (whole seconds, local time)."""
+    if "end_line_after" not in case:
+        return []
+    found = re.search(r"\* (\d\d):(\d\d):(\d\d) SAP ", stdout)
+    if found is None:
+        return ["no end line with a time"]
+    shown = int(found.group(1)) * 3600 + int(found.group(2)) * 60 + int(found.group(3))
+    day = lambda t: (lambda l: l.tm_hour * 3600 + l.tm_min * 60 + l.tm_sec)(time.localtime(t))
+    earliest = day(wall_times[0] + case["end_line_after"])
+    latest = day(wall_times[1])
+    if earliest <= latest and not earliest <= shown <= latest:
+        return ["the end line shows %s, not between %d and %d s of the day" %
+                (found.group(0), earliest, latest)]
+    return []
 
 
 def library_places(case_dir, work, platform, sensor_name="sensor"):
@@ -538,6 +558,7 @@ class Runner:
                 stdout = open("/dev/full", "wb")
             command, executable = started_as(command, case)
             started = time.monotonic()
+            wall_started = time.time()
             try:
                 done = subprocess.run(command, executable=executable, cwd=work, env=env,
                                       input=as_bytes(case.get("stdin", "")),
@@ -551,6 +572,7 @@ class Runner:
                 if stdout is not subprocess.PIPE:
                     stdout.close()
             seconds = time.monotonic() - started
+            done.wall_times = (wall_started, time.time())
             if done.stdout is None:
                 done.stdout = b""
             if "max_seconds" in case and seconds > case["max_seconds"]:
@@ -680,6 +702,7 @@ class Runner:
             for text in case.get("sapsim_log_lacks", []):
                 if any(text in line for line in lines):
                     problems.append("sapsim log holds %r" % text)
+        problems += end_line_problems(case, stdout, done.wall_times)
         if problems:
             raise Failure("\n".join(problems))
 
