@@ -7,6 +7,7 @@
 #include "binding/netweaver_binding.h"
 #include "platform/shared_library.h"
 #include "platform/text.h"
+#include "platform/windows_1252.h"
 
 namespace velotrix {
 
@@ -47,20 +48,39 @@ std::vector<Candidate> candidates_of(RfcLibraryKind kind, const NativePath& prog
   return list;
 }
 
-Status not_loaded(const std::string& reason) {
-  return Status::Error(ErrorCode::kLibraryNotLoaded, {reason});
+std::string as_it_stands(std::string_view text) {
+  return std::string(text);
+}
+
+// How a reason renders what it names: in the sensor's code page ('?' for
+// what it lacks) for its text, or in UTF-8 for the XML error document (its
+// other texts, the loader's words, read as Windows-1252 like every text).
+struct PathRendering {
+  std::string (*path)(const NativePath&);
+  std::string (*place)(const std::vector<NativePath>&);
+  std::string (*text)(std::string_view);
+};
+constexpr PathRendering kShown{shown_path, shown_system_place, as_it_stands};
+constexpr PathRendering kUtf8{utf8_path, utf8_system_place, utf8_from_windows_1252};
+
+// Error 1010 with the reason that `reason_in` gives in each rendering.
+template <typename Reason>
+Status not_loaded(Reason reason_in) {
+  return Status::Error(ErrorCode::kLibraryNotLoaded, {reason_in(kShown)})
+      .with_utf8_message(error_text(ErrorCode::kLibraryNotLoaded, {reason_in(kUtf8)}));
 }
 
 // "a or b not found in <program directory> or <system's place>".
 std::string not_found_reason(RfcLibraryKind kind, const NativePath& program_directory,
-                             const std::vector<NativePath>& system_directories) {
+                             const std::vector<NativePath>& system_directories,
+                             const PathRendering& render) {
   std::string files;
   for (const RfcLibraryKind k : kinds_of(kind)) {
     if (!files.empty()) files += " or ";
     files += file_of(k);
   }
-  return files + " not found in " + shown_path(program_directory) + " or " +
-         shown_system_place(system_directories);
+  return files + " not found in " + render.path(program_directory) + " or " +
+         render.place(system_directories);
 }
 
 std::unique_ptr<RfcLibrary> bind(const Candidate& candidate, SharedLibrary library,
@@ -85,12 +105,18 @@ Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded) {
     if (!library_file_present(path)) continue;
     std::string error;
     SharedLibrary library = SharedLibrary::load(path, &error);
-    if (!library.is_loaded()) return not_loaded(shown_path(path) + ": " + error);
+    if (!library.is_loaded()) {
+      return not_loaded([&](const PathRendering& render) {
+        return render.path(path) + ": " + render.text(error);
+      });
+    }
     std::string missing;
     std::string version;
     std::unique_ptr<RfcLibrary> bound = bind(candidate, std::move(library), &missing, &version);
     if (bound == nullptr) {
-      return not_loaded(shown_path(path) + " lacks the function " + missing);
+      return not_loaded([&](const PathRendering& render) {
+        return render.path(path) + " lacks the function " + render.text(missing);
+      });
     }
     loaded->library = std::move(bound);
     const bool beside_program = candidate.directory == program_directory;
@@ -100,7 +126,9 @@ Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded) {
     if (!version.empty()) loaded->description += ", version " + version;
     return Status::Ok();
   }
-  return not_loaded(not_found_reason(kind, program_directory, system_directories));
+  return not_loaded([&](const PathRendering& render) {
+    return not_found_reason(kind, program_directory, system_directories, render);
+  });
 }
 
 }  // namespace velotrix

@@ -12,14 +12,29 @@ constexpr unsigned kBrackettChannelLimit = 10;
 
 }  // namespace
 
-std::string error_document(std::string_view message) {
+namespace {
+
+// The error document around a text already made safe for XML.
+std::string error_document_of(const std::string& safe_text) {
   std::string document = "<Prtg>";
   document += "\n<Error>1</Error>";
   document += "\n<Text>";
-  document += xml_text(message);
+  document += safe_text;
   document += "</Text>";
   document += "\n</Prtg>\n";
   return document;
+}
+
+}  // namespace
+
+std::string error_document(std::string_view message) {
+  return error_document_of(xml_text(message));
+}
+
+std::string error_document(const Status& failed) {
+  if (const std::string* utf8 = failed.utf8_message())
+    return error_document_of(xml_utf8_text(*utf8));
+  return error_document(failed.message());
 }
 
 void Document::header() {

@@ -9,6 +9,7 @@
 
 #include "output/dialect.h"
 #include "output/xml_text.h"
+#include "platform/status.h"
 
 namespace velotrix {
 
@@ -54,6 +55,10 @@ class Document {
 
 // The error document for `message`: always the monitor's XML form.
 std::string error_document(std::string_view message);
+
+// The error document of a failure: its UTF-8 text where it has one (a
+// Windows path named whole), else its message.
+std::string error_document(const Status& failed);
 
 }  // namespace velotrix
 

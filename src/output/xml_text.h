@@ -16,6 +16,11 @@ namespace velotrix {
 // leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become "?".
 std::string xml_text(std::string_view text);
 
+// The same for a text already in UTF-8 (a Windows path a message names):
+// its characters kept, a C1 control or a byte that starts no whole UTF-8
+// character as "?".
+std::string xml_utf8_text(std::string_view text);
+
 }  // namespace velotrix
 
 #endif  // VELOTRIX_OUTPUT_XML_TEXT_H_

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/windows_1252.h"
+
 namespace velotrix {
 
 namespace {
@@ -88,6 +90,30 @@ TEST(XmlText, MapsEachByteFrom0xA0To0xFF) {
     EXPECT_EQ(xml_text(std::string(1, static_cast<char>(byte))), expected)
         << "byte 0x" << std::hex << byte;
   }
+}
+
+TEST(XmlUtf8Text, KeepsCharactersEscapesMarkupAndMarksWhatIsNoCharacter) {
+  struct Case {
+    const char* text;
+    const char* safe;
+  };
+  const Case cases[] = {
+      {"C:\\Sensor \xce\xa9\\", "C:\\Sensor \xce\xa9\\"},
+      {"\xe6\x97\xa5\xe6\x9c\xac & <x>", "\xe6\x97\xa5\xe6\x9c\xac &amp; &lt;x&gt;"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"a\nb\tc", "a?b\tc"},
+      {"\xc2\x81", "?"},        // a C1 control, as an undefined byte shows
+      {"\xc3", "?"},            // a character cut short
+      {"\xc0\xaf", "??"},       // not the shortest form
+      {"\xed\xa0\x80", "???"},  // a surrogate half
+      {"\xff", "?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(xml_utf8_text(c.text), c.safe) << c.text;
+  // What the code page reads alike in both: a text's UTF-8 form gives the same document.
+  EXPECT_EQ(xml_utf8_text(utf8_from_windows_1252("Pr\xfc"
+                                                 "f \x81 &")),
+            xml_text("Pr\xfc"
+                     "f \x81 &"));
 }
 
 }  // namespace

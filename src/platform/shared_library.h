@@ -70,10 +70,16 @@ NativePath path_in(const NativePath& directory, std::string_view file);
 // bytes as they are.
 std::string shown_path(const NativePath& path);
 
+// The path in UTF-8, for an XML document: on Windows each character as it
+// is; elsewhere the bytes read as Windows-1252, as every text there is.
+std::string utf8_path(const NativePath& path);
+
 // How messages name the system's place, given its directories: on Windows
 // the system directory; on Linux, where it is a list, "the system's library
 // path".
 std::string shown_system_place(const std::vector<NativePath>& directories);
+// The same in UTF-8, for an XML document.
+std::string utf8_system_place(const std::vector<NativePath>& directories);
 
 #if !defined(_WIN32)
 // The absolute, non-empty elements of a search path like LD_LIBRARY_PATH

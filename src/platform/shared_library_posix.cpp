@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/shared_library.h"
+#include "platform/windows_1252.h"
 
 namespace velotrix {
 
@@ -175,8 +176,16 @@ std::string shown_path(const NativePath& path) {
   return path;
 }
 
+std::string utf8_path(const NativePath& path) {
+  return utf8_from_windows_1252(path);
+}
+
 std::string shown_system_place(const std::vector<NativePath>&) {
   return "the system's library path";
+}
+
+std::string utf8_system_place(const std::vector<NativePath>& directories) {
+  return shown_system_place(directories);
 }
 
 }  // namespace velotrix

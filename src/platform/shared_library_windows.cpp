@@ -112,6 +112,14 @@ std::string shown_path(const NativePath& path) {
   return windows_1252_from_utf16(std::u16string(path.begin(), path.end()));
 }
 
+std::string utf8_path(const NativePath& path) {
+  return utf8_from_utf16(std::u16string(path.begin(), path.end()));
+}
+
+std::string utf8_system_place(const std::vector<NativePath>& directories) {
+  return directories.empty() ? std::string() : utf8_path(directories.front());
+}
+
 std::string shown_system_place(const std::vector<NativePath>& directories) {
   return directories.empty() ? std::string() : shown_path(directories.front());
 }

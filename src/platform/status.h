@@ -5,6 +5,7 @@
 #define VELOTRIX_PLATFORM_STATUS_H_
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,12 +33,22 @@ class [[nodiscard]] Status {
   // The error document's text; empty on success.
   const std::string& message() const { return message_; }
 
+  // The same text in UTF-8, for a failure whose text names what Windows-1252
+  // cannot spell (a Windows path): the XML error document shows it so, while
+  // message() keeps '?' in its place. Null when the failure has none.
+  const std::string* utf8_message() const { return utf8_message_ ? &*utf8_message_ : nullptr; }
+  Status with_utf8_message(std::string utf8) && {
+    utf8_message_ = std::move(utf8);
+    return std::move(*this);
+  }
+
  private:
   Status() = default;
   Status(ErrorCode code, std::string message) : code_(code), message_(std::move(message)) {}
 
   ErrorCode code_ = ErrorCode::kOk;
   std::string message_;
+  std::optional<std::string> utf8_message_;
 };
 
 }  // namespace velotrix

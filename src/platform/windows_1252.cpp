@@ -60,4 +60,60 @@ std::string windows_1252_from_utf16(std::u16string_view text) {
   return converted;
 }
 
+namespace {
+
+void append_utf8(char32_t code, std::string* out) {
+  if (code < 0x80) {
+    *out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out += static_cast<char>(0xC0 | (code >> 6));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    *out += static_cast<char>(0xE0 | (code >> 12));
+    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (code >> 18));
+    *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+bool high_surrogate(char16_t unit) {
+  return unit >= 0xD800 && unit < 0xDC00;
+}
+
+bool low_surrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit < 0xE000;
+}
+
+}  // namespace
+
+std::string utf8_from_windows_1252(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const char c : text)
+    append_utf8(windows_1252_character(static_cast<unsigned char>(c)), &utf8);
+  return utf8;
+}
+
+std::string utf8_from_utf16(std::u16string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (high_surrogate(unit) && i + 1 < text.size() && low_surrogate(text[i + 1])) {
+      const char32_t code = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      append_utf8(code, &utf8);
+      ++i;
+    } else if (high_surrogate(unit) || low_surrogate(unit)) {
+      utf8 += '?';
+    } else {
+      append_utf8(unit, &utf8);
+    }
+  }
+  return utf8;
+}
+
 }  // namespace velotrix

@@ -29,6 +29,11 @@ std::u16string utf16_from_windows_1252(std::string_view text);
 // the code page lacks is '?', and each half of a surrogate pair too.
 std::string windows_1252_from_utf16(std::u16string_view text);
 
+// The text in UTF-8: each byte's character; or each UTF-16 character, a
+// surrogate pair as one, a lone half as '?'.
+std::string utf8_from_windows_1252(std::string_view text);
+std::string utf8_from_utf16(std::u16string_view text);
+
 }  // namespace velotrix
 
 #endif  // VELOTRIX_PLATFORM_WINDOWS_1252_H_

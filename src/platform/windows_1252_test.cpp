@@ -58,6 +58,26 @@ TEST(Windows1252, TextsKeepOneUnitPerByte) {
   EXPECT_EQ(utf16_from_windows_1252(""), u"");
 }
 
+TEST(Windows1252, TextsInUtf8) {
+  EXPECT_EQ(utf8_from_windows_1252("Pr\xfc"
+                                   "f \x80"),
+            "Pr\xc3\xbc"
+            "f \xe2\x82\xac");
+  struct Case {
+    std::u16string text;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {u"C:\\Sensor \u03a9\\", "C:\\Sensor \xce\xa9\\"},
+      {u"\u65e5\u672c", "\xe6\x97\xa5\xe6\x9c\xac"},
+      {u"\u0141ukasz", "\xc5\x81ukasz"},
+      {u"\U0001F600", "\xf0\x9f\x98\x80"},          // a surrogate pair is one character
+      {std::u16string(1, u'\xd800') + u"x", "?x"},  // a lone half
+      {u"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_from_utf16(c.text), c.utf8);
+}
+
 }  // namespace
 
 }  // namespace velotrix

@@ -26,7 +26,7 @@ namespace {
 // The error document of a step that failed before any system was visited.
 ExitStatus fail(const Status& failed) {
   const StdoutHold hold;
-  write_stdout(error_document(failed.message()));
+  write_stdout(error_document(failed));
   finish_output(ExitStatus::kError);
   return ExitStatus::kError;
 }

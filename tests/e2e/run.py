@@ -499,7 +499,11 @@ class Runner:
                                                         "velotrix")}
         names["SENSOR_DIR"] = sensor_directory_shown(sensor_programs, platform.name)
         names["SENSOR_DIR_SHOWN"] = shown_in_messages(names["SENSOR_DIR"], platform.name)
-        names["SENSOR_DIR_XML"] = xml_form(names["SENSOR_DIR_SHOWN"])
+        # An error document names a Windows path in UTF-8, every character
+        # kept; on Linux the name's bytes are read as Windows-1252.
+        names["SENSOR_DIR_XML"] = (names["SENSOR_DIR"].encode("utf-8").decode("latin-1")
+                                   if platform.name == "wine"
+                                   else xml_form(names["SENSOR_DIR_SHOWN"]))
         names["NW_FILE"] = STAND_INS[(platform.name, "nw")]
         names["CLASSIC_FILE"] = STAND_INS[(platform.name, "classic")]
         names["SYSTEM_PLACE"] = ("C:\\windows\\system32\\" if platform.name == "wine"
