@@ -49,6 +49,16 @@ void set_fault_operation(const char* operation) {
   deadline_output().operation.store(operation);
 }
 
+void set_passing_file(std::string_view host_path) {
+  const StdoutHold hold;
+  DeadlineOutput& output = deadline_output();
+  output.passing_file_set.store(false);
+  if (host_path.empty() || host_path.size() >= sizeof output.passing_file) return;
+  host_path.copy(output.passing_file, host_path.size());
+  output.passing_file[host_path.size()] = '\0';
+  output.passing_file_set.store(true);
+}
+
 void finish_output(ExitStatus status) {
   const StdoutHold hold;
   DeadlineOutput& output = deadline_output();

@@ -58,6 +58,12 @@ void set_fault_output(std::string_view text, ExitStatus status);
 // output. `operation` must live as long as the process (a literal).
 void set_fault_operation(const char* operation);
 
+// A file the run writes in passing and removes again (the temporary file of
+// an atomic replacement, by its host path): should the deadline or a fault
+// end the process meanwhile, it removes the file first. A path too long for
+// the record is not kept. Empty: none any more.
+void set_passing_file(std::string_view host_path);
+
 // The run's whole document is written: from now on the deadline and a fault
 // write nothing and end the process with `status`.
 void finish_output(ExitStatus status);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/exit_status.h"
 
@@ -29,7 +30,15 @@ struct DeadlineOutput {
   // Set once the run's document is whole: nothing more is written.
   std::atomic<bool> finished{false};
   std::atomic<int> finished_status{0};
+  // A file the run is writing in passing (host path, NUL-terminated): the
+  // deadline or a fault removes it before the process ends.
+  char passing_file[1024] = {};
+  std::atomic<bool> passing_file_set{false};
 };
+
+// Removes the file the run is writing in passing, if any, with a call that
+// is safe in a signal handler (unlink; on Windows DeleteFileA).
+void remove_passing_file();
 
 // Writes `size` bytes to standard output's descriptor with
 // async-signal-safe calls; false unless all went out.

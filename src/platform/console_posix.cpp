@@ -47,13 +47,18 @@ void end_hold() {
 // document is whole it writes nothing and ends with that document's status.
 void on_deadline(int) {
   const DeadlineOutput& output = deadline_output();
-  if (output.finished.load()) _exit(output.finished_status.load());
+  if (output.finished.load()) {
+    remove_passing_file();
+    _exit(output.finished_status.load());
+  }
   if (!output.set) return;
+  remove_passing_file();
   const bool written = write_raw(output.text.data(), output.text.size());
   _exit(exit_code(written ? output.status : ExitStatus::kError));
 }
 
 void on_fault(int) {
+  remove_passing_file();
   _exit(write_fault_output());
 }
 
@@ -110,6 +115,11 @@ void end_process(ExitStatus status) {
   finish_output(status);
   std::fflush(stdout);
   std::exit(exit_code(status));
+}
+
+void remove_passing_file() {
+  const DeadlineOutput& output = deadline_output();
+  if (output.passing_file_set.load()) unlink(output.passing_file);
 }
 
 }  // namespace velotrix

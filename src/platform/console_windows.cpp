@@ -32,6 +32,7 @@ void end_hold() {
 }
 
 [[noreturn]] void terminate_with(int code) {
+  remove_passing_file();
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
   std::_Exit(code);  // not reached
 }
@@ -121,6 +122,11 @@ void end_process(ExitStatus status) {
   finish_output(status);
   std::fflush(nullptr);
   terminate_with(exit_code(status));
+}
+
+void remove_passing_file() {
+  const DeadlineOutput& output = deadline_output();
+  if (output.passing_file_set.load()) DeleteFileA(output.passing_file);
 }
 
 }  // namespace velotrix

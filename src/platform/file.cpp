@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/console.h"
 #include "platform/file_os.h"
 
 namespace velotrix {
@@ -129,17 +130,18 @@ std::string temporary_name_beside(const std::string& path) {
 bool replace_file_atomically(std::string_view windows_path, std::string_view content) {
   const std::string target = host_path(windows_path);
   const std::string temp = temporary_name_beside(target);
+  // Should the deadline come before the rename, it removes the temporary file.
+  set_passing_file(temp);
   std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    std::remove(temp.c_str());
-    return false;
+  bool replaced = false;
+  if (f != nullptr) {
+    const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    const bool closed = std::fclose(f) == 0;
+    replaced = written && closed && rename_host_file(temp, target);
+    if (!replaced) std::remove(temp.c_str());
   }
-  const bool renamed = rename_host_file(temp, target);
-  if (!renamed) std::remove(temp.c_str());
-  return renamed;
+  set_passing_file("");
+  return replaced;
 }
 
 bool rename_file(std::string_view from_windows_path, std::string_view to_windows_path) {
