@@ -63,6 +63,11 @@ bool chosen(const char* fault) {
 // the null pointer and the store is a real access violation.
 int* volatile nowhere = nullptr;
 
+// A sanitizer build would report the store itself instead of letting the
+// access violation reach the sensor: the crash is built without the checks.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("address", "undefined")))
+#endif
 void crash() {
   *nowhere = 1;
 }
