@@ -4,21 +4,6 @@
 
 namespace velotrix {
 
-namespace {
-
-// Appends the UTF-8 form of `code`, a character from U+0080 to U+FFFF.
-void append_utf8(char32_t code, std::string* out) {
-  if (code < 0x800) {
-    *out += static_cast<char>(0xC0 | (code >> 6));
-  } else {
-    *out += static_cast<char>(0xE0 | (code >> 12));
-    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  }
-  *out += static_cast<char>(0x80 | (code & 0x3F));
-}
-
-}  // namespace
-
 std::string xml_text(std::string_view text) {
   std::string safe;
   safe.reserve(text.size());

@@ -62,6 +62,16 @@ std::string windows_1252_from_utf16(std::u16string_view text) {
 
 namespace {
 
+bool high_surrogate(char16_t unit) {
+  return unit >= 0xD800 && unit < 0xDC00;
+}
+
+bool low_surrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit < 0xE000;
+}
+
+}  // namespace
+
 void append_utf8(char32_t code, std::string* out) {
   if (code < 0x80) {
     *out += static_cast<char>(code);
@@ -79,16 +89,6 @@ void append_utf8(char32_t code, std::string* out) {
     *out += static_cast<char>(0x80 | (code & 0x3F));
   }
 }
-
-bool high_surrogate(char16_t unit) {
-  return unit >= 0xD800 && unit < 0xDC00;
-}
-
-bool low_surrogate(char16_t unit) {
-  return unit >= 0xDC00 && unit < 0xE000;
-}
-
-}  // namespace
 
 std::string utf8_from_windows_1252(std::string_view text) {
   std::string utf8;

@@ -29,6 +29,9 @@ std::u16string utf16_from_windows_1252(std::string_view text);
 // the code page lacks is '?', and each half of a surrogate pair too.
 std::string windows_1252_from_utf16(std::u16string_view text);
 
+// Appends the UTF-8 form of the character `code`.
+void append_utf8(char32_t code, std::string* out);
+
 // The text in UTF-8: each byte's character; or each UTF-16 character, a
 // surrogate pair as one, a lone half as '?'.
 std::string utf8_from_windows_1252(std::string_view text);
