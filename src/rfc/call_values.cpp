@@ -40,25 +40,9 @@ CallTable call_table(std::string_view name, std::string_view structure,
   return table;
 }
 
-FieldSpan field_span(const CallTable& table, std::string_view name) {
-  std::size_t offset = 0;
-  for (const RowField& field : table.fields) {
-    if (field.name == name) return {offset, field.length};
-    offset += field.length;
-  }
-  return {offset, 0};
-}
-
 std::string_view field_of(std::string_view row, FieldSpan field) {
   if (field.offset >= row.size()) return {};
   return row.substr(field.offset, field.length);
-}
-
-const CallValue* importing_value(const FunctionCall& call, std::string_view name) {
-  for (const CallValue& value : call.importing) {
-    if (value.name == name) return &value;
-  }
-  return nullptr;
 }
 
 Status call_failure(const CallOutcome& outcome, const StepWording& wording) {

@@ -36,14 +36,25 @@ struct FieldSpan {
   std::size_t length = 0;
 };
 
+// The field `name` among fields that lie one after the other (any list of
+// records with a name and a length); {their length, 0} when there is none.
+template <typename Fields>
+constexpr FieldSpan field_span_in(const Fields& fields, std::string_view name) {
+  std::size_t offset = 0;
+  for (const auto& field : fields) {
+    if (field.name == name) return {offset, field.length};
+    offset += field.length;
+  }
+  return {offset, 0};
+}
+
 // The field `name` of the table's rows; {row length, 0} when there is none.
-FieldSpan field_span(const CallTable& table, std::string_view name);
+inline FieldSpan field_span(const CallTable& table, std::string_view name) {
+  return field_span_in(table.fields, name);
+}
 
 // The field's bytes in `row`; shorter (or empty) when the row ends before it.
 std::string_view field_of(std::string_view row, FieldSpan field);
-
-// The importing value `name` of the call; null when the call has none.
-const CallValue* importing_value(const FunctionCall& call, std::string_view name);
 
 // What a step says when its call failed, one text per class of outcome.
 struct StepWording {

@@ -24,12 +24,7 @@ inline constexpr WpListField kWplistnms[] = {
 
 // Where the field `name` lies in a WPLISTNMS row.
 constexpr FieldSpan wp_list_field(std::string_view name) {
-  std::size_t offset = 0;
-  for (const WpListField& field : kWplistnms) {
-    if (field.name == name) return {offset, field.length};
-    offset += field.length;
-  }
-  return {offset, 0};
+  return field_span_in(kWplistnms, name);
 }
 
 // The fields of a WPLISTNMS row the usage tally reads.
