@@ -13,19 +13,22 @@ constexpr std::size_t kOtherClass = kWpClasses - 1;
 
 struct WpClass {
   std::string_view code;
+  std::string_view other_code;  // a second name of the class, or empty
   std::string_view lead_in;
   std::string_view usage_channel;
   std::string_view used_channel;
 };
 
 constexpr std::array<WpClass, kWpClasses> kClasses = {{
-    {"DIA", "Dialog=", "Usage Dialog", "Used Dialog"},
-    {"BTC", ", Batch=", "Usage Batch", "Used Batch"},
-    {"ENQ", ", EnQueue=", "Usage Enqueue", "Used Enqueue"},
-    {"UPD", ", Update=", "Usage Update", "Used Update"},
-    {"UP2", ", Update2=", "Usage Update2", "Used Update2"},
-    {"SPO", ", Spool=", "Usage Spool", "Used Spool"},
-    {"", ", Other=", "Usage Other", "Used Other"},
+    {"DIA", "", "Dialog=", "Usage Dialog", "Used Dialog"},
+    // Current releases name background processes BGD; older ones, and
+    // German logons, BTC.
+    {"BTC", "BGD", ", Batch=", "Usage Batch", "Used Batch"},
+    {"ENQ", "", ", EnQueue=", "Usage Enqueue", "Used Enqueue"},
+    {"UPD", "", ", Update=", "Usage Update", "Used Update"},
+    {"UP2", "", ", Update2=", "Usage Update2", "Used Update2"},
+    {"SPO", "", ", Spool=", "Usage Spool", "Used Spool"},
+    {"", "", ", Other=", "Usage Other", "Used Other"},
 }};
 
 // busy x 100 / total, the remainder dropped; 0 when nothing is in use.
@@ -90,6 +93,7 @@ std::size_t wp_class_of(std::string_view type) {
   const std::string upper = upper_ascii(type.substr(0, kWpTypField.length));
   for (std::size_t i = 0; i < kOtherClass; ++i) {
     if (upper == kClasses[i].code) return i;
+    if (!kClasses[i].other_code.empty() && upper == kClasses[i].other_code) return i;
   }
   return kOtherClass;
 }

@@ -63,8 +63,9 @@ TEST(WpClass, ByTypeInAnyCase) {
     std::size_t wp_class;
   };
   const ClassCase cases[] = {
-      {"DIA", 0}, {"dia", 0}, {"Btc", 1}, {"ENQ", 2},  {"UPD", 3}, {"up2", 4}, {"SPO", 5},
-      {"   ", 6}, {"", 6},    {"DI", 6},  {"DIA ", 0}, {"XYZ", 6}, {"UP", 6},
+      {"DIA", 0}, {"dia", 0}, {"Btc", 1}, {"ENQ", 2}, {"UPD", 3},  {"up2", 4},
+      {"SPO", 5}, {"   ", 6}, {"", 6},    {"DI", 6},  {"DIA ", 0}, {"XYZ", 6},
+      {"UP", 6},  {"BGD", 1}, {"bgd", 1}, {"BG", 6},  {"BGDX", 1},
   };
   for (const ClassCase& c : cases) EXPECT_EQ(wp_class_of(c.type), c.wp_class) << c.type;
 }
