@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,8 @@
 
 #include "binding/classic_api.h"
 #include "binding/classic_call.h"
+#include "binding/classic_connect_string.h"
+#include "platform/environment.h"
 
 namespace velotrix {
 
@@ -25,6 +26,8 @@ class ClassicConnection;
 struct ClassicState {
   SharedLibrary library;  // first in, last out: unloaded after the rest
   classic::Functions functions{};
+  // The record RfcEnvironment was given, which the library may read on.
+  classic::Environment environment{};
   ClassicCallState calls;
   std::vector<const ClassicConnection*> open;
 
@@ -65,10 +68,53 @@ void ClassicState::close(const ClassicConnection* connection, classic::Handle ha
   functions.close(handle);
 }
 
+// Overwrites a text's bytes before its memory is given back.
+void wipe(std::string* text) {
+  volatile char* bytes = text->data();
+  for (std::size_t i = 0; i < text->size(); ++i) bytes[i] = '\0';
+}
+
+// What an open hands the library, which SAP does not document it copies:
+// the option records, the texts they point to and the connect string. They
+// live on the heap for as long as the connection, so that no address moves
+// while the library may still read them; the password's bytes are
+// overwritten when they go.
+struct OpenRecords {
+  std::string destination;
+  std::string host_name;
+  std::string gateway_host;
+  std::string gateway_service;
+  std::string client;
+  std::string user;
+  std::string password;
+  std::string language;
+  std::string connect;  // RfcOpenEx's, with the password in it
+  classic::ServerOptions server{};
+  classic::GatewayOptions gateway{};
+  classic::Options options{};
+
+  OpenRecords() = default;
+  OpenRecords(const OpenRecords&) = delete;
+  OpenRecords& operator=(const OpenRecords&) = delete;
+  ~OpenRecords() {
+    wipe(&password);
+    wipe(&connect);
+  }
+};
+
+// The kept copy of an optional text, or null when it is absent.
+char* kept(const std::optional<std::string>& text, std::string* slot) {
+  if (!text.has_value()) return nullptr;
+  *slot = *text;
+  return slot->data();
+}
+
 class ClassicConnection final : public RfcConnection {
  public:
-  ClassicConnection(std::shared_ptr<ClassicState> state, classic::Handle handle)
-      : state_(std::move(state)), handle_(handle) {}
+  ClassicConnection(std::shared_ptr<ClassicState> state, classic::Handle handle,
+                    std::unique_ptr<OpenRecords> records)
+      : state_(std::move(state)), handle_(handle), records_(std::move(records)) {}
+  // The handle is closed before the records it was opened with go.
   ~ClassicConnection() override { state_->close(this, handle_); }
   ClassicConnection(const ClassicConnection&) = delete;
   ClassicConnection& operator=(const ClassicConnection&) = delete;
@@ -83,65 +129,73 @@ class ClassicConnection final : public RfcConnection {
  private:
   std::shared_ptr<ClassicState> state_;
   classic::Handle handle_;
+  std::unique_ptr<OpenRecords> records_;
 };
-
-// A text that holds a password, joined from its parts into one buffer that
-// is overwritten before its memory is given back.
-class SecretText {
- public:
-  explicit SecretText(std::initializer_list<std::string_view> parts) {
-    std::size_t length = 0;
-    for (const std::string_view part : parts) length += part.size();
-    text_.reserve(length);  // no reallocation leaves a copy behind
-    for (const std::string_view part : parts) text_ += part;
-  }
-  ~SecretText() {
-    volatile char* bytes = text_.data();
-    for (std::size_t i = 0; i < text_.size(); ++i) bytes[i] = '\0';
-  }
-  SecretText(const SecretText&) = delete;
-  SecretText& operator=(const SecretText&) = delete;
-
-  char* data() { return text_.data(); }
-
- private:
-  std::string text_;
-};
-
-char* text_or_null(const std::optional<std::string>& text) {
-  return text.has_value() ? classic::library_text(*text) : nullptr;
-}
 
 // RfcOpen with the option record of the route: an application server's
 // details (mode 0) or a gateway's (mode 1).
-classic::Handle open_with_options(const classic::Functions& f, const OpenRequest& request) {
-  classic::ServerOptions server{text_or_null(request.host_name), request.system_number,
-                                text_or_null(request.gateway_host),
-                                text_or_null(request.gateway_service)};
-  classic::GatewayOptions gateway{text_or_null(request.gateway_host),
-                                  text_or_null(request.gateway_service)};
+classic::Handle open_with_options(const classic::Functions& f, const OpenRequest& request,
+                                  OpenRecords* r) {
+  r->destination = request.destination;
+  r->client = request.client;
+  r->user = request.user;
+  r->password = request.password;
+  r->language = request.language;
+  char* const gateway_host = kept(request.gateway_host, &r->gateway_host);
+  char* const gateway_service = kept(request.gateway_service, &r->gateway_service);
+  r->server = {kept(request.host_name, &r->host_name), request.system_number, gateway_host,
+               gateway_service};
+  r->gateway = {gateway_host, gateway_service};
   const bool through_gateway = request.route == OpenRoute::kGateway;
-  classic::Options options{};
-  options.destination = classic::library_text(request.destination);
+  classic::Options& options = r->options;
+  options.destination = r->destination.data();
   options.mode = through_gateway ? classic::kModeGateway : classic::kModeServer;
-  options.details = through_gateway ? static_cast<void*>(&gateway) : static_cast<void*>(&server);
-  options.client = classic::library_text(request.client);
-  options.user = classic::library_text(request.user);
-  options.password = classic::library_text(request.password);
-  options.language = classic::library_text(request.language);
+  options.details =
+      through_gateway ? static_cast<void*>(&r->gateway) : static_cast<void*>(&r->server);
+  options.client = r->client.data();
+  options.user = r->user.data();
+  options.password = r->password.data();
+  options.language = r->language.data();
   options.trace = 0;
   return f.open(&options);
+}
+
+// The connect string of a destination's open, reserved whole before the
+// password goes in.
+void build_connect_string(const OpenRequest& request, std::string* connect) {
+  const std::pair<std::string_view, std::string_view> words[] = {{"CLIENT", request.client},
+                                                                 {"USER", request.user},
+                                                                 {"PASSWD", request.password},
+                                                                 {"LANG", request.language},
+                                                                 {"DEST", request.destination}};
+  std::size_t length = 0;
+  for (const auto& [key, value] : words) length += connect_word_length(key, value);
+  connect->clear();
+  connect->reserve(length);
+  for (const auto& [key, value] : words) append_connect_word(key, value, connect);
+}
+
+// The classic library reads saprfc.ini in the working directory unless
+// RFC_INI names another file. The sensor has just installed the
+// destination file there, so RFC_INI names that file by its full path: one
+// set for another tool is overridden, and the name's case does not matter
+// where file names are case-sensitive.
+void point_library_at_destination_file() {
+  constexpr std::string_view kDestinationFile = "SapRfc.ini";
+  std::string path;
+  if (!working_directory_file(kDestinationFile, &path)) path = kDestinationFile;
+  set_environment_variable("RFC_INI", path);
 }
 
 // RfcOpenEx with the connect string of the destination, which the library
 // looks up in SapRfc.ini. On failure `reason` gets the message of the
 // library's error record, when it has one.
 classic::Handle open_destination(const classic::Functions& f, const OpenRequest& request,
-                                 std::string* reason) {
-  SecretText connect({"CLIENT=", request.client, " USER=", request.user, " PASSWD=",
-                      request.password, " LANG=", request.language, " DEST=", request.destination});
+                                 OpenRecords* records, std::string* reason) {
+  build_connect_string(request, &records->connect);
+  point_library_at_destination_file();
   classic::ErrorInfoEx error{};
-  const classic::Handle handle = f.open_ex(connect.data(), &error);
+  const classic::Handle handle = f.open_ex(records->connect.data(), &error);
   if (handle == 0) *reason = classic::record_text(error.message);
   return handle;
 }
@@ -152,21 +206,23 @@ class ClassicLibrary final : public RfcLibrary {
 
   void set_abort_handler(AbortHandler handler) override {
     abort_target = AbortTarget{handler, state_.get()};
-    classic::Environment environment{handler != nullptr ? abort_trampoline : nullptr, nullptr};
-    state_->functions.environment(&environment);
+    state_->environment = {handler != nullptr ? abort_trampoline : nullptr, nullptr};
+    state_->functions.environment(&state_->environment);
   }
 
   OpenOutcome open(const OpenRequest& request) override {
     const classic::Functions& f = state_->functions;
     OpenOutcome outcome;
-    const classic::Handle handle = request.route == OpenRoute::kDestination
-                                       ? open_destination(f, request, &outcome.reason)
-                                       : open_with_options(f, request);
+    auto records = std::make_unique<OpenRecords>();
+    const classic::Handle handle =
+        request.route == OpenRoute::kDestination
+            ? open_destination(f, request, records.get(), &outcome.reason)
+            : open_with_options(f, request, records.get());
     if (handle == 0) {
       if (outcome.reason.empty()) outcome.reason = classic_last_error(f).message;
       return outcome;
     }
-    auto connection = std::make_unique<ClassicConnection>(state_, handle);
+    auto connection = std::make_unique<ClassicConnection>(state_, handle, std::move(records));
     state_->open.push_back(connection.get());
     outcome.connection = std::move(connection);
     return outcome;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "binding/classic_api.h"
+#include "platform/environment.h"
 
 namespace velotrix {
 
@@ -40,6 +42,12 @@ struct FakeLibrary {
   classic::Handle last_handle = 0;
   classic::ErrorHandler handler = nullptr;
   std::vector<std::unique_ptr<FakeTable>> tables;  // alive, in order of creation
+  // What the last open and RfcEnvironment were handed, which RfcCall reads
+  // again when `reread` is set, as a library that keeps the records may.
+  const classic::Options* open_options = nullptr;
+  const char* connect = nullptr;
+  const classic::Environment* environment = nullptr;
+  bool reread = false;
 };
 
 FakeLibrary fake;
@@ -97,11 +105,12 @@ std::string table_list(const classic::TableEntry* t) {
 
 void VELOTRIX_CLASSIC_CALL fake_environment(classic::Environment* environment) {
   fake.handler = environment->error_handler;
+  fake.environment = environment;
   fake.log.push_back(std::string("RfcEnvironment ") +
                      (environment->error_handler != nullptr ? "handler" : "none"));
 }
 
-classic::Handle VELOTRIX_CLASSIC_CALL fake_open(classic::Options* o) {
+std::string open_record(const classic::Options* o) {
   std::string details;
   if (o->mode == classic::kModeGateway) {
     const auto* g = static_cast<const classic::GatewayOptions*>(o->details);
@@ -113,11 +122,16 @@ classic::Handle VELOTRIX_CLASSIC_CALL fake_open(classic::Options* o) {
               " gwhost=" + text_or_null(s->gateway_host) +
               " gwserv=" + text_or_null(s->gateway_service);
   }
-  fake.log.push_back("RfcOpen dest=" + text_or_null(o->destination) +
-                     " mode=" + std::to_string(o->mode) + " " + details +
-                     " client=" + text_or_null(o->client) + " user=" + text_or_null(o->user) +
-                     " passwd=" + text_or_null(o->password) + " lang=" + text_or_null(o->language) +
-                     " trace=" + std::to_string(o->trace));
+  return "RfcOpen dest=" + text_or_null(o->destination) + " mode=" + std::to_string(o->mode) + " " +
+         details + " client=" + text_or_null(o->client) + " user=" + text_or_null(o->user) +
+         " passwd=" + text_or_null(o->password) + " lang=" + text_or_null(o->language) +
+         " trace=" + std::to_string(o->trace);
+}
+
+classic::Handle VELOTRIX_CLASSIC_CALL fake_open(classic::Options* o) {
+  fake.log.push_back(open_record(o));
+  fake.open_options = o;
+  fake.connect = nullptr;
   return fake.open_fails ? 0 : ++fake.last_handle;
 }
 
@@ -125,6 +139,10 @@ classic::Handle VELOTRIX_CLASSIC_CALL fake_open_ex(char* connect, classic::Error
   const classic::ErrorInfoEx zeroed{};
   const bool clean = std::memcmp(error, &zeroed, sizeof zeroed) == 0;
   fake.log.push_back("RfcOpenEx " + std::string(connect) + (clean ? "" : " (record not zeroed)"));
+  const char* rfc_ini = std::getenv("RFC_INI");
+  fake.log.push_back("RFC_INI=" + std::string(rfc_ini != nullptr ? rfc_ini : "(unset)"));
+  fake.open_options = nullptr;
+  fake.connect = connect;
   if (!fake.open_fails) return ++fake.last_handle;
   put(error->message, fake.open_ex_message);
   return 0;
@@ -147,6 +165,15 @@ int VELOTRIX_CLASSIC_CALL fake_install_structure(const char* name, classic::Type
 
 int VELOTRIX_CLASSIC_CALL fake_call(classic::Handle handle, const char* function,
                                     classic::Parameter* exporting, classic::TableEntry* tables) {
+  if (fake.reread) {
+    if (fake.open_options != nullptr) fake.log.push_back("again " + open_record(fake.open_options));
+    if (fake.connect != nullptr) fake.log.push_back("again RfcOpenEx " + std::string(fake.connect));
+    if (fake.environment != nullptr) {
+      fake.log.push_back(std::string("again RfcEnvironment ") +
+                         (fake.environment->error_handler == fake.handler ? "same" : "changed"));
+    }
+    return 0;
+  }
   fake.log.push_back("RfcCall " + std::to_string(handle) + " " + function + " " +
                      parameter_list(exporting) + " | " + table_list(tables));
   if (fake.call_code != 0) put(fake.last_error.message, "call refused");
@@ -306,8 +333,85 @@ TEST_F(ClassicBinding, OpenRecordsPerRoute) {
     fake.log.clear();
     const OpenOutcome outcome = library_->open(c.request);
     ASSERT_NE(outcome.connection, nullptr) << c.name;
-    EXPECT_EQ(fake.log, std::vector<std::string>{c.record}) << c.name;
+    ASSERT_FALSE(fake.log.empty()) << c.name;
+    EXPECT_EQ(fake.log.front(), c.record) << c.name;
   }
+}
+
+void record_abort_placeholder(std::string_view, const LastError&) {}
+
+// A value with a blank goes in double quotes; the library is pointed at the
+// SapRfc.ini of the working directory by its full path, whatever RFC_INI
+// named before.
+TEST_F(ClassicBinding, DestinationOpenQuotesBlanksAndSetsRfcIni) {
+  std::string installed;
+  ASSERT_TRUE(working_directory_file("SapRfc.ini", &installed));
+  ASSERT_TRUE(set_environment_variable("RFC_INI", "/elsewhere/saprfc.ini"));
+  OpenRequest request;
+  request.route = OpenRoute::kDestination;
+  request.destination = "PRD";
+  request.client = "100";
+  request.user = "MONITOR";
+  request.password = "two words ";
+  request.language = "D";
+  const std::unique_ptr<RfcConnection> connection = library_->open(request).connection;
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(fake.log, (std::vector<std::string>{
+                          "RfcOpenEx CLIENT=100 USER=MONITOR PASSWD=\"two words \" LANG=D DEST=PRD",
+                          "RFC_INI=" + installed}));
+  unsetenv("RFC_INI");
+}
+
+// The library may read the option records, their texts, the connect string
+// and the environment record again at any later call: they outlive the
+// request they were made from and the open itself.
+TEST_F(ClassicBinding, WhatAnOpenHandsOverLivesAsLongAsTheConnection) {
+  const std::string long_value(40, 'x');  // beyond any short-string buffer
+  struct Case {
+    const char* name;
+    OpenRoute route;
+    std::string again;
+  };
+  const Case cases[] = {
+      {"server", OpenRoute::kApplicationServer,
+       "again RfcOpen dest='PRD' mode=0 host='app01' sysnr=3 gwhost='gw-" + long_value +
+           "' gwserv='sapgw03' client='100' user='MONITOR-" + long_value + "' passwd='secret-" +
+           long_value + "' lang='E' trace=0"},
+      {"R/2", OpenRoute::kGateway,
+       "again RfcOpen dest='PRD' mode=1 gwhost='gw-" + long_value +
+           "' gwserv='sapgw03' client='100' user='MONITOR-" + long_value + "' passwd='secret-" +
+           long_value + "' lang='E' trace=0"},
+      {"destination", OpenRoute::kDestination,
+       "again RfcOpenEx CLIENT=100 USER=MONITOR-" + long_value + " PASSWD=secret-" + long_value +
+           " LANG=E DEST=PRD"},
+  };
+  for (const Case& c : cases) {
+    fake = FakeLibrary{};
+    library_ = bind_classic_functions(kFakeFunctions);
+    library_->set_abort_handler(record_abort_placeholder);
+    std::unique_ptr<RfcConnection> connection;
+    {
+      OpenRequest request = server_request();
+      request.route = c.route;
+      request.gateway_host = "gw-" + long_value;
+      request.gateway_service = "sapgw03";
+      request.user = "MONITOR-" + long_value;
+      request.password = "secret-" + long_value;
+      connection = library_->open(request).connection;
+      request.user.assign(request.user.size(), '#');
+      request.password.assign(request.password.size(), '#');
+    }
+    ASSERT_NE(connection, nullptr) << c.name;
+    std::string overwrite(4096, '-');  // reuses what a local record would have held
+    fake.log.clear();
+    fake.reread = true;
+    FunctionCall call = two_table_call();
+    LoggedProgress progress;
+    connection->call(call, progress);
+    std::erase_if(fake.log, [](const std::string& line) { return !line.starts_with("again "); });
+    EXPECT_EQ(fake.log, (std::vector<std::string>{c.again, "again RfcEnvironment same"})) << c.name;
+  }
+  unsetenv("RFC_INI");
 }
 
 TEST_F(ClassicBinding, FailedOpenGivesTheLibrarysReason) {

@@ -1,0 +1,24 @@
+// The process's own environment, as the libraries it loads read it: setting
+// a variable for them, and naming a file of the working directory by its
+// full path.
+#ifndef VELOTRIX_PLATFORM_ENVIRONMENT_H_
+#define VELOTRIX_PLATFORM_ENVIRONMENT_H_
+
+#include <string>
+#include <string_view>
+
+namespace velotrix {
+
+// Sets `name` to `value` in this process's environment, where a library's
+// getenv() and, on Windows, GetEnvironmentVariable() find it. False when
+// the system refused.
+bool set_environment_variable(const char* name, const std::string& value);
+
+// The full path of the file `name` in the working directory, as the
+// system's C library names it (on Windows in the ANSI code page). False
+// when the working directory cannot be named so.
+bool working_directory_file(std::string_view name, std::string* path);
+
+}  // namespace velotrix
+
+#endif  // VELOTRIX_PLATFORM_ENVIRONMENT_H_
