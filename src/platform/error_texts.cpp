@@ -36,12 +36,15 @@ constexpr ErrorEntry kErrorTable[] = {
     {ErrorCode::kInvalidTimeout, "1017", "Invalid Timeout {1} found..."},
     {ErrorCode::kInvalidRfcLibrary, "1018", "Invalid RFC-Library {1} found..."},
     {ErrorCode::kLibraryFailed, "1019", "RFC-Library failed in {1} !"},
+    {ErrorCode::kInputTooLong, "1020", "Parameters on Standard-Input exceed {1} Bytes !"},
     {ErrorCode::kGlobalProfileMissing, "10x1", "ProFile {1} is missing..."},
     {ErrorCode::kListingProfileMissing, "1024", "ProFile {1} is missing..."},
     {ErrorCode::kServerListingMissing, "1025", "Global Server Listing missing..."},
     {ErrorCode::kItemMissing, "1026", "Global Item Idenification missing..."},
     {ErrorCode::kInvalidSensorAllocation, "1029", "Invalid Sensor-Allocation..."},
     {ErrorCode::kGlobalSensorNotFound, "1030", "Global Sensor {1} not found..."},
+    {ErrorCode::kSensorDirNotEntered, "1031", "Sensor-Directory {1} cannot be entered !"},
+    {ErrorCode::kSensorDirNotWritable, "1032", "Sensor-Directory {1} is not writable !"},
 };
 
 const ErrorEntry& entry_of(ErrorCode code) {

@@ -38,15 +38,20 @@ enum class ErrorCode : int {
   kInvalidTimeout = 1017,
   kInvalidRfcLibrary = 1018,
   kLibraryFailed = 1019,
+  kInputTooLong = 1020,          // parameters on standard input beyond their limit
   kGlobalProfileMissing = 1021,  // its document shows "10x1", and none shows 1021
   kListingProfileMissing = 1024,
   kServerListingMissing = 1025,
   kItemMissing = 1026,
   kInvalidSensorAllocation = 1029,
   kGlobalSensorNotFound = 1030,
+  // The program's own directory, the sensor directory of a start that reads
+  // its parameters from standard input.
+  kSensorDirNotEntered = 1031,
+  kSensorDirNotWritable = 1032,
 };
 
-// The number the error document shows: "1001" to "1030", and "10x1" for
+// The number the error document shows: "1001" to "1032", and "10x1" for
 // kGlobalProfileMissing; empty for kOk and kUnnumbered.
 std::string_view error_number(ErrorCode code);
 
