@@ -4,7 +4,9 @@
 #include <array>
 
 #include "config/key_file.h"
+#include "platform/shared_library.h"
 #include "platform/text.h"
+#include "platform/working_directory.h"
 
 namespace velotrix {
 
@@ -96,6 +98,18 @@ Status find_sensor_dir(SensorLocation* location) {
   return Status::Ok();
 }
 
+// The profile's file name without any directory or drive in front of it.
+std::string_view plain_name(std::string_view name) {
+  const std::size_t last = name.find_last_of("\\/:");
+  return last == std::string_view::npos ? name : name.substr(last + 1);
+}
+
+// Error `code` naming `directory`, in UTF-8 in the XML document.
+Status directory_error(ErrorCode code, const NativePath& directory) {
+  return Status::Error(code, {shown_path(directory)})
+      .with_utf8_message(error_text(code, {utf8_path(directory)}));
+}
+
 Status load_password_key(SensorLocation* location) {
   switch (read_key_file(joined(location->sensor_dir, kKeyFileName), &location->password_key)) {
     case KeyFile::kAbsent:
@@ -139,15 +153,30 @@ ProfileName resolve_profile_name(std::string_view argument, bool item_given) {
   return resolved;
 }
 
-Status locate_profile(const ProfileName& name, Dialect dialect, SensorLocation* location) {
+Status locate_profile(const ProfileName& name, Dialect dialect, SensorLocation* location,
+                      ProfilePlace place) {
   location->profile_name = name.name;
-  if (dialect == Dialect::kExexml) {
+  if (place == ProfilePlace::kWorkingDirectory) {
+    location->profile_name = std::string(plain_name(name.name));
+    if (!open_profile_in("", location)) return profile_missing(location->profile_name);
+  } else if (dialect == Dialect::kExexml) {
     if (Status found = find_sensor_dir(location); !found.ok()) return found;
   } else if (!open_profile_in(name.argument_dir, location)) {
     // Dialects other than EXEXML read the profile where the argument names it.
     return profile_missing(location->profile_path);
   }
   return load_password_key(location);
+}
+
+Status enter_program_directory() {
+  const NativePath directory = executable_directory();
+  if (!enter_directory(directory)) {
+    return directory_error(ErrorCode::kSensorDirNotEntered, directory);
+  }
+  if (!working_directory_writable()) {
+    return directory_error(ErrorCode::kSensorDirNotWritable, directory);
+  }
+  return Status::Ok();
 }
 
 }  // namespace velotrix

@@ -1,6 +1,8 @@
 // Turning the first argument into a profile file name and a run mode, and
 // finding the directory of the sensor's profiles (the monitor's ExeXml
-// directory for the dialect EXEXML), with the password key kept there.
+// directory for the dialect EXEXML, the program's own directory for a start
+// that read its parameters from standard input), with the password key kept
+// there.
 #ifndef VELOTRIX_CONFIG_SENSOR_DIR_H_
 #define VELOTRIX_CONFIG_SENSOR_DIR_H_
 
@@ -36,13 +38,31 @@ struct SensorLocation {
   PasswordKey password_key = kDefaultPasswordKey;
 };
 
-// Locates and opens the profile: the dialect EXEXML searches the monitor's
+// Where the profiles are looked for.
+enum class ProfilePlace {
+  kByDialect,         // the dialect's place (a start with arguments)
+  kWorkingDirectory,  // the program's own directory, entered as the working directory
+};
+
+// Locates and opens the profile. By dialect: EXEXML searches the monitor's
 // sensor directory (path file, working directory, standard directories) and
 // tests its placement; the other dialects take the argument's directory.
-// Then reads the password key of Velotrix.Key in the sensor directory.
-// Fails with the message of error 1002, "Sorry, invalid Path-Usage..." or
-// error 1009.
-Status locate_profile(const ProfileName& name, Dialect dialect, SensorLocation* location);
+// In the working directory, which enter_program_directory() made the
+// program's own: the profile's name alone, whatever directory or drive the
+// argument names, with no path file and no placement test, since whoever
+// can write there can replace the program itself. Then reads the password
+// key of Velotrix.Key in the sensor directory. Fails with the message of
+// error 1002, "Sorry, invalid Path-Usage..." or error 1009.
+Status locate_profile(const ProfileName& name, Dialect dialect, SensorLocation* location,
+                      ProfilePlace place = ProfilePlace::kByDialect);
+
+// Makes the directory of the program's own file (the real file behind a
+// link, as for the RFC library) the working directory, so that the
+// profiles are read there and the RFC library's trace, the destination file
+// and the diagnostic log are written there. Fails with error 1031 when it
+// cannot be entered, and with error 1032 when the run cannot create files in
+// it; both name the directory.
+Status enter_program_directory();
 
 }  // namespace velotrix
 
