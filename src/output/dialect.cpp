@@ -13,12 +13,13 @@ struct NamedDialect {
   std::string_view name;
 };
 
-constexpr std::array<NamedDialect, 5> kDialects = {{
+constexpr std::array<NamedDialect, 6> kDialects = {{
     {Dialect::kExexml, "EXEXML"},
     {Dialect::kQuillon, "Quillon"},
     {Dialect::kBrackett, "Brackett"},
     {Dialect::kVestral, "Vestral"},
     {Dialect::kPlinset, "Plinset"},
+    {Dialect::kScriptV2, "ScriptV2"},
 }};
 
 }  // namespace
@@ -38,7 +39,8 @@ std::string_view dialect_name(Dialect dialect) {
 }
 
 bool is_xml_dialect(Dialect dialect) {
-  return dialect != Dialect::kBrackett && dialect != Dialect::kVestral;
+  return dialect == Dialect::kExexml || dialect == Dialect::kQuillon ||
+         dialect == Dialect::kPlinset;
 }
 
 }  // namespace velotrix

@@ -1,5 +1,6 @@
-// The output dialects: the monitor's XML form (EXEXML) and the four other
-// forms a sensor can be asked for with "DIALECT=".
+// The output dialects: the monitor's XML form (EXEXML), the JSON document
+// of the monitor's Script v2 sensor (ScriptV2) and the four other forms a
+// sensor can be asked for with "DIALECT=".
 #ifndef VELOTRIX_OUTPUT_DIALECT_H_
 #define VELOTRIX_OUTPUT_DIALECT_H_
 
@@ -8,7 +9,7 @@
 
 namespace velotrix {
 
-enum class Dialect { kExexml, kQuillon, kBrackett, kVestral, kPlinset };
+enum class Dialect { kExexml, kQuillon, kBrackett, kVestral, kPlinset, kScriptV2 };
 
 // The dialect named by `value` in any case; none when it names none.
 std::optional<Dialect> dialect_named(std::string_view value);
@@ -17,7 +18,7 @@ std::optional<Dialect> dialect_named(std::string_view value);
 std::string_view dialect_name(Dialect dialect);
 
 // EXEXML, Quillon and Plinset write the monitor's XML; Brackett and Vestral
-// write lines.
+// write lines; ScriptV2 writes JSON.
 bool is_xml_dialect(Dialect dialect);
 
 }  // namespace velotrix

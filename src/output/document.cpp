@@ -1,8 +1,10 @@
 #include "output/document.h"
 
+#include <charconv>
 #include <utility>
 
 #include "output/channel.h"
+#include "output/json_text.h"
 
 namespace velotrix {
 
@@ -37,7 +39,26 @@ std::string error_document(const Status& failed) {
   return error_document(failed.message());
 }
 
+std::string error_document(Dialect dialect, std::string_view message) {
+  if (dialect != Dialect::kScriptV2) return error_document(message);
+  return script_v2_document(ScriptV2Status::kError, characters_of_windows_1252(message), {});
+}
+
+std::string error_document(Dialect dialect, const Status& failed) {
+  if (dialect != Dialect::kScriptV2) return error_document(failed);
+  if (const std::string* utf8 = failed.utf8_message()) {
+    return script_v2_document(ScriptV2Status::kError, characters_of_utf8(*utf8), {});
+  }
+  return error_document(dialect, failed.message());
+}
+
+ExitStatus error_exit_status(Dialect dialect) {
+  return dialect == Dialect::kScriptV2 ? ExitStatus::kResult : ExitStatus::kError;
+}
+
 void Document::header() {
+  message_.clear();
+  channels_.clear();
   if (is_xml_dialect(form_.dialect)) {
     text_ = "\n<Prtg>\n";
   } else {
@@ -46,11 +67,12 @@ void Document::header() {
 }
 
 void Document::text_open() {
+  if (form_.dialect == Dialect::kScriptV2) return;
   text_ += is_xml_dialect(form_.dialect) ? "\n<Text>" : "\n# ";
 }
 
 void Document::text_close() {
-  if (form_.dialect == Dialect::kBrackett) return;
+  if (form_.dialect == Dialect::kBrackett || form_.dialect == Dialect::kScriptV2) return;
   if (form_.dialect == Dialect::kVestral) {
     // With a channel selection only the selected value (and the footer) is printed.
     if (form_.selected_channel) text_.clear();
@@ -60,12 +82,28 @@ void Document::text_close() {
 }
 
 void Document::footer() {
-  text_ += is_xml_dialect(form_.dialect) ? "\n</Prtg>\n" : "\n";
+  if (form_.dialect != Dialect::kScriptV2) {
+    text_ += is_xml_dialect(form_.dialect) ? "\n</Prtg>\n" : "\n";
+    return;
+  }
+  std::vector<ScriptV2Channel> channels = channels_;
+  if (form_.channel_ids == ChannelIds::kByName) assign_name_ids(&channels);
+  text_ = script_v2_document(status_, characters_of_windows_1252(message_), channels);
 }
 
 void Document::append_text(std::string_view text) {
-  if (is_xml_dialect(form_.dialect)) {
+  if (form_.dialect == Dialect::kScriptV2) {
+    message_ += text;
+  } else if (is_xml_dialect(form_.dialect)) {
     text_ += xml_text(text);
+  } else {
+    text_ += text;
+  }
+}
+
+void Document::append_fixed(std::string_view text) {
+  if (form_.dialect == Dialect::kScriptV2) {
+    message_ += text;
   } else {
     text_ += text;
   }
@@ -88,12 +126,30 @@ void Document::write_channel(std::string_view key, std::string_view name, std::s
         text_ += value;
       }
       return;
+    case Dialect::kScriptV2:
+      channels_.push_back(script_v2_channel(name, value, unit));
+      return;
     case Dialect::kExexml:
     case Dialect::kQuillon:
     case Dialect::kPlinset:
       text_ += xml_channel_record(name, value, unit);
       return;
   }
+}
+
+ScriptV2Channel Document::script_v2_channel(std::string_view name, std::string_view value,
+                                            std::string_view unit) const {
+  ScriptV2Channel channel;
+  channel.name = characters_of_windows_1252(name);
+  channel.percent = unit == "PerCent";
+  // The values are the sensor's own decimal counts; anything else counts as 0.
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), channel.value);
+  if (error != std::errc() || end != value.data() + value.size()) channel.value = 0;
+  if (form_.channel_ids == ChannelIds::kByClass) {
+    channel.id = (channel.percent ? kScriptV2PercentIds : kScriptV2CountIds) + channel_count_ - 1;
+  }
+  return channel;
 }
 
 std::string Document::take() {

@@ -1,6 +1,9 @@
 #include "rfc/error_handler.h"
 
+#include <string>
+
 #include "diag/trace_report.h"
+#include "output/document.h"
 #include "platform/console.h"
 #include "platform/exit_status.h"
 
@@ -14,6 +17,7 @@ namespace {
 struct HandlerContext {
   RfcLibrary* library = nullptr;
   TraceLog* log = nullptr;
+  Dialect dialect = Dialect::kExexml;
 };
 HandlerContext handler_context;
 
@@ -30,8 +34,23 @@ void print_record_line(std::string_view label, std::string_view value) {
   print_label_line(label, kLabelIndentation, kLabelWidth, value);
 }
 
+// The ScriptV2 error document in place of the block: the one document the
+// monitor reads.
+ExitStatus write_error_report(std::string_view operation, const LastError& error) {
+  const StdoutHold hold;
+  std::string message = "RFC error at ";
+  message += operation;
+  message += ": ";
+  message += std::string_view(error.message).substr(0, kMessageWidth);
+  write_stdout(error_document(Dialect::kScriptV2, message));
+  if (handler_context.log != nullptr) handler_context.log->diagnostic_line("* Pgrm aborted...");
+  finish_output(ExitStatus::kResult);
+  return ExitStatus::kResult;
+}
+
 // The error block and the lines that end the document.
-void write_error_block(std::string_view operation, const LastError& error) {
+ExitStatus write_error_block(std::string_view operation, const LastError& error) {
+  if (handler_context.dialect == Dialect::kScriptV2) return write_error_report(operation, error);
   // The block goes out whole, and the process ends before another thread writes.
   const StdoutHold hold;
   write_stdout("RFC error\n");
@@ -47,22 +66,23 @@ void write_error_block(std::string_view operation, const LastError& error) {
   // There is no end-of-output file, so its closing line is always written.
   write_stdout("* Error at EoXput-File...\n");
   finish_output(ExitStatus::kAborted);
+  return ExitStatus::kAborted;
 }
 
 }  // namespace
 
-void install_error_handler(RfcLibrary* library, TraceLog* log) {
-  handler_context = HandlerContext{library, log};
+void install_error_handler(RfcLibrary* library, TraceLog* log, Dialect dialect) {
+  handler_context = HandlerContext{library, log, dialect};
   library->set_abort_handler(rfc_error_handler);
 }
 
 void rfc_error_handler(std::string_view operation, const LastError& error) {
-  write_error_block(operation, error);
+  const ExitStatus status = write_error_block(operation, error);
   // The close may block inside the library: the block is written and the
   // document finished before it, and the deadline ends a close that hangs.
   set_fault_operation("RfcClose");
   if (handler_context.library != nullptr) handler_context.library->close_all();
-  end_process(ExitStatus::kAborted);
+  end_process(status);
 }
 
 }  // namespace velotrix

@@ -26,7 +26,8 @@ std::string start_line(std::string_view time_hms) {
   return line;
 }
 
-Status parse_command_line(int argc, char** argv, CommandLine* command_line) {
+Status parse_command_line(int argc, char** argv, CommandLine* command_line,
+                          Dialect default_dialect) {
   command_line->program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   command_line->start_line = start_line(local_time_hms());
   if (argc < 2) return Status::Error(ErrorCode::kProfileNameMissing);
@@ -39,6 +40,10 @@ Status parse_command_line(int argc, char** argv, CommandLine* command_line) {
     text += argv[3];
   }
   command_line->parameters = parse_parameters(text);
+  // Without a dialect, or with one that names none (error 1008 below, then
+  // written in the default dialect), the default.
+  Parameters& read = command_line->parameters;
+  if (!read.dialect_value || !dialect_named(*read.dialect_value)) read.dialect = default_dialect;
 
   // The dialect and the deadline are settled here, from the command line alone.
   const Parameters& parameters = command_line->parameters;

@@ -35,8 +35,11 @@ struct CommandLine {
 // Reads the command line. Fails with error 1001 (no profile name), 1008 (a
 // "DIALECT=" that names no dialect), 1017 (a "TIMEOUT=" that is not 1 to
 // 3 digits of 1 to 900 seconds) or 1018 (a "RFCLIB=" that names no kind of
-// RFC library).
-Status parse_command_line(int argc, char** argv, CommandLine* command_line);
+// RFC library). Without a "DIALECT=" that names a dialect the run writes
+// `default_dialect` (error 1008 too): EXEXML for a start with arguments,
+// ScriptV2 for a start that read its parameters from standard input.
+Status parse_command_line(int argc, char** argv, CommandLine* command_line,
+                          Dialect default_dialect = Dialect::kExexml);
 
 // The seconds of a "TIMEOUT=" value; none when it is not 1 to 3 digits of
 // 1 to 900.

@@ -23,10 +23,15 @@
 namespace velotrix {
 namespace {
 
-// The error document of a step that failed before any system was visited.
-ExitStatus fail(const Status& failed) {
+// The error document of a step that failed before any system was visited,
+// in the dialect of the command line.
+ExitStatus fail(const CommandLine& command_line, const Status& failed) {
   const StdoutHold hold;
-  write_stdout(error_document(failed));
+  const Dialect dialect = command_line.parameters.dialect;
+  const ExitStatus status = error_exit_status(dialect);
+  write_stdout(error_document(dialect, failed));
+  finish_output(status);
+  if (stdout_intact()) return status;
   finish_output(ExitStatus::kError);
   return ExitStatus::kError;
 }
@@ -37,11 +42,12 @@ ExitStatus fail(const Status& failed) {
 void arm_run(const CommandLine& command_line, const ProfileName& name, SteadyTime deadline) {
   {
     const StdoutHold hold;
-    set_deadline_output(deadline_document(name.name, command_line.timeout_seconds),
-                        ExitStatus::kError);
-    set_fault_output(
-        error_document(error_text(ErrorCode::kLibraryFailed, {std::string(kFaultOperation)})),
-        ExitStatus::kError);
+    const Dialect dialect = command_line.parameters.dialect;
+    set_deadline_output(deadline_document(dialect, name.name, command_line.timeout_seconds),
+                        error_exit_status(dialect));
+    set_fault_output(error_document(dialect, error_text(ErrorCode::kLibraryFailed,
+                                                        {std::string(kFaultOperation)})),
+                     error_exit_status(dialect));
   }
   arm_deadline(deadline);
 }
@@ -60,7 +66,7 @@ ExitStatus run_group(const CommandLine& command_line, SensorLocation* location,
   location->profile.close();  // the global profile's reader opens it afresh
   ServerGroup group;
   const Status read = read_global_profile(*location, command, command_line.second_argument, &group);
-  if (!read.ok()) return fail(read);
+  if (!read.ok()) return fail(command_line, read);
   // A group brings its own parameter text; the dialect and verbose mode
   // stay those of the command line.
   Parameters parameters = command;
@@ -71,7 +77,9 @@ ExitStatus run_group(const CommandLine& command_line, SensorLocation* location,
   }
   GroupReport report(parameters, group.item, deadline, command_line.timeout_seconds);
   LoadedRfcLibrary library;
-  if (Status loaded = load_library(command_line, &library); !loaded.ok()) return fail(loaded);
+  if (Status loaded = load_library(command_line, &library); !loaded.ok()) {
+    return fail(command_line, loaded);
+  }
   ProcessLifetime lifetime(parameters.syslog, std::move(library));
   return run_multi_system(command_line, parameters, *location, group, &lifetime, &report);
 }
@@ -81,11 +89,15 @@ ExitStatus run_system(const CommandLine& command_line, SensorLocation* location)
   const ProfileRead read = read_system_profile(&location->profile, location->profile_name,
                                                ProfileRun::kSingleSystem, location->password_key);
   location->profile.close();
-  if (!read.fault.ok()) return fail(read.fault);
-  set_deadline_output(deadline_document(read.profile.destination, command_line.timeout_seconds),
-                      ExitStatus::kError);
+  if (!read.fault.ok()) return fail(command_line, read.fault);
+  const Dialect dialect = command_line.parameters.dialect;
+  set_deadline_output(
+      deadline_document(dialect, read.profile.destination, command_line.timeout_seconds),
+      error_exit_status(dialect));
   LoadedRfcLibrary library;
-  if (Status loaded = load_library(command_line, &library); !loaded.ok()) return fail(loaded);
+  if (Status loaded = load_library(command_line, &library); !loaded.ok()) {
+    return fail(command_line, loaded);
+  }
   ProcessLifetime lifetime(command_line.parameters.syslog, std::move(library));
   return run_single_system(command_line, location->profile_name, read.profile, &lifetime);
 }
@@ -93,7 +105,7 @@ ExitStatus run_system(const CommandLine& command_line, SensorLocation* location)
 ExitStatus run(int argc, char** argv, SteadyTime started) {
   CommandLine command_line;
   if (Status parsed = parse_command_line(argc, argv, &command_line); !parsed.ok()) {
-    return fail(parsed);
+    return fail(command_line, parsed);
   }
   const SteadyTime deadline = started + std::chrono::seconds(command_line.timeout_seconds);
   const ProfileName name =
@@ -102,7 +114,7 @@ ExitStatus run(int argc, char** argv, SteadyTime started) {
   SensorLocation location;
   if (Status located = locate_profile(name, command_line.parameters.dialect, &location);
       !located.ok()) {
-    return fail(located);
+    return fail(command_line, located);
   }
   return name.global ? run_group(command_line, &location, deadline)
                      : run_system(command_line, &location);

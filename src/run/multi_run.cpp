@@ -27,6 +27,25 @@ std::string take_entry(std::string* listing) {
   return entry;
 }
 
+// The number of entries the listing gives.
+unsigned entry_count(std::string listing) {
+  unsigned count = 0;
+  while (!listing.empty()) {
+    take_entry(&listing);
+    ++count;
+  }
+  return count;
+}
+
+// The group as a message names it: the group of the global profile as
+// argument 2 names it (its first word), or the listing profile.
+std::string group_name(const CommandLine& command_line, const SensorLocation& location,
+                       const ServerGroup& group) {
+  if (!group.sensor_text) return location.profile_name;
+  const std::string& argument = command_line.second_argument;
+  return argument.substr(0, argument.find(' '));
+}
+
 std::string label_for(ItemLabel label, const std::string& entry, const SystemProfile& profile) {
   switch (label) {
     case ItemLabel::kAlias:
@@ -83,7 +102,8 @@ GroupReport::GroupReport(const Parameters& parameters, std::string item, SteadyT
       item_(std::move(item)),
       deadline_(deadline),
       seconds_(seconds),
-      document_(DocumentForm{parameters.dialect, parameters.selected_channel}) {
+      document_(
+          DocumentForm{parameters.dialect, parameters.selected_channel, ChannelIds::kByName}) {
   const StdoutHold hold;
   leave_deadline_summary();
 }
@@ -96,6 +116,8 @@ void GroupReport::write_header() {
 }
 
 std::string GroupReport::header_text() const {
+  // A ScriptV2 document is written whole at its end.
+  if (script_v2()) return {};
   Document header = document_;
   header.header();
   return header.take() + "\n";
@@ -111,7 +133,7 @@ void GroupReport::begin_visit() {
 void GroupReport::write_channel(const WpCounts& counts, std::string_view label) {
   const StdoutHold hold;
   write_item_channel(counts, usage_options(parameters_), item_, label, &document_);
-  write_stdout(document_.take());
+  if (!script_v2()) write_stdout(document_.take());
 }
 
 void GroupReport::end_visit(Visit visit) {
@@ -139,15 +161,35 @@ std::string GroupReport::summary(SummaryEnd end) const {
   }
   if (end == SummaryEnd::kFault) text += " - RFC-Library failed";
   Document closing = document_;
+  closing.set_status(script_v2_status(end));
   closing.text_open();
   closing.append_text(text);
   closing.text_close();
   closing.footer();
   // Before the header went out, the deadline's document brings it along.
   std::string written = header_written_ ? std::string() : header_text();
-  written += closing.take() + "\n";
+  written += closing.take();
+  if (!script_v2()) written += "\n";
   if (parameters_.verbose) written += end_line(end_time(end)) + "\n";
   return written;
+}
+
+ScriptV2Status GroupReport::script_v2_status(SummaryEnd end) const {
+  if (processed_ == 0) return ScriptV2Status::kError;
+  if (end != SummaryEnd::kWritten || processed_ < systems_) return ScriptV2Status::kWarning;
+  return ScriptV2Status::kOk;
+}
+
+ExitStatus GroupReport::write_too_many(std::string_view group, unsigned systems) {
+  const StdoutHold hold;
+  const std::string message = "Group " + std::string(group) + " lists " + std::to_string(systems) +
+                              " systems: a ScriptV2 sensor shows at most " +
+                              std::to_string(kScriptV2ChannelLimit) + " channels";
+  write_stdout(error_document(Dialect::kScriptV2, message));
+  finish_output(ExitStatus::kResult);
+  if (stdout_intact()) return ExitStatus::kResult;
+  finish_output(ExitStatus::kError);
+  return ExitStatus::kError;
 }
 
 std::string GroupReport::end_time(SummaryEnd end) const {
@@ -174,10 +216,17 @@ ExitStatus run_multi_system(const CommandLine& command_line, const Parameters& p
                  shown_group_parameters(parameters.text) + " State=Executing\n");
     print_library_line(lifetime->rfc_library.description);
   }
-  install_error_handler(lifetime->rfc_library.library.get(), &lifetime->trace_log);
+  install_error_handler(lifetime->rfc_library.library.get(), &lifetime->trace_log,
+                        parameters.dialect);
   report->write_header();
 
   std::string listing = group.server_listing;
+  if (parameters.dialect == Dialect::kScriptV2) {
+    const unsigned systems = entry_count(listing);
+    if (systems > kScriptV2ChannelLimit) {
+      return report->write_too_many(group_name(command_line, location, group), systems);
+    }
+  }
   while (!listing.empty()) {
     const std::string entry = take_entry(&listing);
     visit_listed_system(entry, parameters, location, group, lifetime, report);

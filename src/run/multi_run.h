@@ -21,7 +21,9 @@ namespace velotrix {
 // each change, it leaves with the deadline the document the deadline
 // finishes: the header when it is not yet written, the system being visited
 // counted as failed, and " - Deadline of <n> s reached" added; and the same
-// with " - RFC-Library failed" for a fault of the process.
+// with " - RFC-Library failed" for a fault of the process. In ScriptV2 the
+// whole document is written at the end (or by the deadline or a fault),
+// its channels numbered by their names.
 class GroupReport {
  public:
   GroupReport(const Parameters& parameters, std::string item, SteadyTime deadline, int seconds);
@@ -37,14 +39,21 @@ class GroupReport {
   void end_visit(Visit visit);
   // The summary at the end of the listing.
   void write_summary();
+  // ScriptV2: the error document of a group with more systems than channels
+  // the monitor takes, instead of any visit. Returns the exit status.
+  ExitStatus write_too_many(std::string_view group, unsigned systems);
 
  private:
+  bool script_v2() const { return parameters_.dialect == Dialect::kScriptV2; }
   std::string header_text() const;
   // How the summary comes: written by the run, or left for the deadline or
   // a fault, which count the system being visited as failed and add their
   // suffix.
   enum class SummaryEnd { kWritten, kDeadline, kFault };
-  // The summary and what follows it.
+  // ScriptV2's status: error when no system was processed, warning when one
+  // was not or the listing was cut off, else ok.
+  ScriptV2Status script_v2_status(SummaryEnd end) const;
+  // The summary and what follows it (ScriptV2: the whole document).
   std::string summary(SummaryEnd end) const;
   // The time of the verbose end line.
   std::string end_time(SummaryEnd end) const;

@@ -32,16 +32,18 @@ void write_document(std::string_view document, ExitStatus status) {
   finish_output(status);
 }
 
-// A failed step's error document: its failure text with the trace verdict.
-ExitStatus write_failure(const Status& failed) {
-  write_document(error_document(failed.message() + trace_verdict()), ExitStatus::kError);
-  return ExitStatus::kError;
+// An error document in the run's dialect, and its exit status.
+ExitStatus write_error(Dialect dialect, std::string_view message) {
+  const ExitStatus status = error_exit_status(dialect);
+  write_document(error_document(dialect, message), status);
+  return status;
 }
 
 }  // namespace
 
-std::string deadline_document(std::string_view destination, int seconds) {
-  return error_document(error_text(ErrorCode::kNoAnswer, {destination, std::to_string(seconds)}));
+std::string deadline_document(Dialect dialect, std::string_view destination, int seconds) {
+  return error_document(dialect,
+                        error_text(ErrorCode::kNoAnswer, {destination, std::to_string(seconds)}));
 }
 
 ExitStatus run_single_system(const CommandLine& command_line, std::string_view profile_name,
@@ -49,7 +51,7 @@ ExitStatus run_single_system(const CommandLine& command_line, std::string_view p
   const Parameters& parameters = command_line.parameters;
   TraceLog* log = &lifetime->trace_log;
   log->line(0, "program started", command_line.program_path);
-  install_error_handler(lifetime->rfc_library.library.get(), log);
+  install_error_handler(lifetime->rfc_library.library.get(), log, parameters.dialect);
   log->line(0, "RfcEnvironment called", "");
   if (parameters.verbose) {
     print_processing_and_executing_lines(command_line, profile_name, profile);
@@ -63,12 +65,12 @@ ExitStatus run_single_system(const CommandLine& command_line, std::string_view p
       });
   switch (visit.end) {
     case VisitEnd::kNotOpened:
-      write_document(error_document(error_text(ErrorCode::kOpenFailed, {profile.destination})),
-                     ExitStatus::kError);
-      return ExitStatus::kError;
+      return write_error(parameters.dialect,
+                         error_text(ErrorCode::kOpenFailed, {profile.destination}));
     case VisitEnd::kStepFailed:
     case VisitEnd::kProfileFault:
-      return write_failure(visit.failure);
+      // A failed step's text with the trace verdict.
+      return write_error(parameters.dialect, visit.failure.message() + trace_verdict());
     case VisitEnd::kProcessed:
       break;
   }
