@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velotrix {
@@ -18,22 +19,30 @@ using NativePath = std::wstring;
 using NativePath = std::string;
 #endif
 
-// A loaded library, unloaded when the value goes out of scope.
+// A loaded library, unloaded when the value goes out of scope, with the
+// libraries loaded for it from its own directory.
 class SharedLibrary {
  public:
   SharedLibrary() = default;
   ~SharedLibrary();
-  SharedLibrary(SharedLibrary&& other) noexcept : handle_(other.handle_) {
+  SharedLibrary(SharedLibrary&& other) noexcept
+      : handle_(other.handle_), dependencies_(std::move(other.dependencies_)) {
     other.handle_ = nullptr;
+    other.dependencies_.clear();
   }
   SharedLibrary& operator=(SharedLibrary&& other) noexcept;
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
-  // Loads the library at the full path `path`. On Windows the DLLs it needs
-  // are looked for in its own directory and in the system directory alone,
-  // never in the working directory or along PATH. On failure `error` says
-  // why.
+  // Loads the library at the full path `path`, with the libraries it needs
+  // from its own directory first, then from the system's places, never from
+  // the working directory or along PATH. On Windows the loader's search
+  // flags see to that. On Linux, where a library's directory is searched
+  // for its dependencies only when the library's run path names it, each
+  // library it needs (and each they need, depth first) that lies beside it
+  // is loaded first, by full path, so that the loader finds it already
+  // loaded; the rest are left to the loader's search of the system's
+  // places. On failure `error` says why.
   static SharedLibrary load(const NativePath& path, std::string* error);
 
   bool is_loaded() const { return handle_ != nullptr; }
@@ -42,8 +51,11 @@ class SharedLibrary {
   void* function(const char* name) const;
 
  private:
-  explicit SharedLibrary(void* handle) : handle_(handle) {}
+  explicit SharedLibrary(void* handle, std::vector<void*> dependencies = {})
+      : handle_(handle), dependencies_(std::move(dependencies)) {}
   void* handle_ = nullptr;
+  // Libraries loaded for this one (Linux), unloaded after it, last first.
+  std::vector<void*> dependencies_;
 };
 
 // True when `path` names a regular file once links are followed (whether or

@@ -1,7 +1,10 @@
 // Shared libraries on POSIX systems, through the dynamic loader. The
 // system's place is resolved here to full paths, so that no empty or
-// relative element of LD_LIBRARY_PATH can bring in the working directory.
+// relative element of LD_LIBRARY_PATH can bring in the working directory,
+// and a library's dependencies that lie beside it are loaded from there
+// ahead of it, since the loader itself does not look there.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <glob.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "platform/shared_library.h"
+#include "platform/shared_library_elf.h"
 #include "platform/windows_1252.h"
 
 namespace velotrix {
@@ -104,21 +108,143 @@ void add_loader_directories(std::vector<std::string>* list) {
 
 SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
+  for (auto it = dependencies_.rbegin(); it != dependencies_.rend(); ++it) dlclose(*it);
 }
 
-SharedLibrary SharedLibrary::load(const NativePath& path, std::string* error) {
-  // Its own calls into the C library resolve at first use, and it stays
-  // mapped until the process ends, with whatever it allocated for itself.
-  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+namespace {
+
+// The loader's words for the last failure.
+std::string loader_error() {
+  const char* text = dlerror();
+  return text != nullptr ? text : "cannot be loaded";
+}
+
+// A library loaded by full path. Its own calls into the C library resolve
+// at first use, and it stays mapped until the process ends, with whatever
+// it allocated for itself.
+void* open_library(const std::string& path) {
+  return dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+}
+
+// How deep dependencies of dependencies are followed; deeper ones are left
+// to the loader's own search.
+constexpr int kPreloadDepth = 32;
+
+// The libraries loaded ahead of one, and the names already settled (each
+// name once, which also ends a loop of libraries that need each other).
+struct Preload {
+  std::vector<std::string> settled;
+  std::vector<void*> handles;
+  std::string error;
+};
+
+// An open file, read where asked.
+class FileBytes : public ByteSource {
+ public:
+  explicit FileBytes(int descriptor, std::uint64_t size) : descriptor_(descriptor), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const override {
+    if (offset > size_ || count > size_ - offset) return false;
+    while (count > 0) {
+      const ssize_t got = pread(descriptor_, out, count, static_cast<off_t>(offset));
+      if (got <= 0) return false;
+      out += got;
+      offset += static_cast<std::uint64_t>(got);
+      count -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  int descriptor_;
+  std::uint64_t size_;
+};
+
+// The dependencies of the regular file at `path`; false when it is no
+// readable, well-formed ELF file.
+bool file_dependencies(const std::string& path, ElfDependencies* dependencies) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) return false;
+  struct stat status;
+  bool read = false;
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    read = read_elf_dependencies(FileBytes(descriptor, static_cast<std::uint64_t>(status.st_size)),
+                                 dependencies);
+  }
+  close(descriptor);
+  return read;
+}
+
+bool preload_needed(const ElfDependencies& of, const std::string& directory, int depth,
+                    Preload* preload);
+
+// Loads the library `name` needs if it lies in `directory`: first what it
+// needs itself, then it. A file the loader would pass over, being built for
+// another machine, is passed over here too. False, with the loader's words,
+// when one does not load.
+bool preload_one(const ElfTarget& target, const std::string& name, const std::string& directory,
+                 int depth, Preload* preload) {
+  const std::string path = directory + name;
+  if (!library_file_present(path)) return true;
+  ElfDependencies its;
+  if (file_dependencies(path, &its)) {
+    if (!(its.target == target)) return true;
+    if (!preload_needed(its, directory, depth + 1, preload)) return false;
+  }
+  // A file that cannot be read as ELF is still loaded: the loader says why
+  // it is no library, naming the file.
+  void* handle = open_library(path);
   if (handle == nullptr) {
-    const char* text = dlerror();
-    *error = text != nullptr ? text : "cannot be loaded";
+    preload->error = loader_error();
+    return false;
+  }
+  preload->handles.push_back(handle);
+  return true;
+}
+
+bool preload_needed(const ElfDependencies& of, const std::string& directory, int depth,
+                    Preload* preload) {
+  if (depth > kPreloadDepth) return true;
+  for (const std::string& name : of.needed) {
+    // A name with a slash is a path the loader takes as it stands.
+    if (name.find('/') != std::string::npos) continue;
+    if (std::find(preload->settled.begin(), preload->settled.end(), name) !=
+        preload->settled.end()) {
+      continue;
+    }
+    preload->settled.push_back(name);
+    if (!preload_one(of.target, name, directory, depth, preload)) return false;
+  }
+  return true;
+}
+
+void close_all(const std::vector<void*>& handles) {
+  for (auto it = handles.rbegin(); it != handles.rend(); ++it) dlclose(*it);
+}
+
+}  // namespace
+
+SharedLibrary SharedLibrary::load(const NativePath& path, std::string* error) {
+  Preload preload;
+  ElfDependencies dependencies;
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && file_dependencies(path, &dependencies)) {
+    if (!preload_needed(dependencies, path.substr(0, slash + 1), 0, &preload)) {
+      close_all(preload.handles);
+      *error = preload.error;
+      return SharedLibrary();
+    }
+  }
+  void* handle = open_library(path);
+  if (handle == nullptr) {
+    *error = loader_error();
     // The loader's text begins with the path, which the caller names itself.
     const std::string lead = path + ": ";
     if (error->compare(0, lead.size(), lead) == 0) error->erase(0, lead.size());
+    close_all(preload.handles);
     return SharedLibrary();
   }
-  return SharedLibrary(handle);
+  return SharedLibrary(handle, std::move(preload.handles));
 }
 
 void* SharedLibrary::function(const char* name) const {
