@@ -68,17 +68,94 @@ TEST(Document, VariableTextCannotBreakTheXml) {
   }
 }
 
-TEST(DialectNamed, AcceptsTheFiveNamesInAnyCase) {
+TEST(Document, ScriptV2CollectsTextAndChannelsIntoOneJsonDocument) {
+  struct Case {
+    ChannelIds ids;
+    const char* unit;
+    std::uint32_t first_id;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {ChannelIds::kByClass, "", 10, "count"},
+      {ChannelIds::kByClass, "PerCent", 20, "percent"},
+  };
+  for (const Case& c : cases) {
+    Document document(DocumentForm{Dialect::kScriptV2, 2, c.ids});
+    document.append_fixed("left over");
+    document.header();
+    document.text_open();
+    document.append_fixed("(");
+    document.append_text("Pr\xfc\"f\x01");
+    document.append_fixed(") Work");
+    document.text_close();
+    std::string channels;
+    for (std::uint32_t i = 0; i < 7; ++i) {
+      const std::string name = "C" + std::to_string(i);
+      document.write_channel("", name, std::to_string(i * 3), c.unit);
+      if (i > 0) channels += ",";
+      channels += "{\"id\":" + std::to_string(c.first_id + i) + ",\"name\":\"" + name +
+                  "\",\"type\":\"integer\",\"kind\":\"" + c.kind +
+                  "\",\"value\":" + std::to_string(i * 3) + "}";
+    }
+    // Nothing is written before the footer; "CH=" selects nothing here.
+    EXPECT_EQ(document.text(), "");
+    document.footer();
+    EXPECT_EQ(document.text(),
+              "{\"version\":2,\"status\":\"ok\",\"message\":\"(Pr\xc3\xbc\\\"f\\u0001) "
+              "Work\",\"channels\":[" +
+                  channels + "]}\n")
+        << c.unit;
+  }
+}
+
+TEST(Document, ScriptV2NamesIdsByTheChannelNameAndTakesTheStatus) {
+  Document document(DocumentForm{Dialect::kScriptV2, std::nullopt, ChannelIds::kByName});
+  document.write_channel("QAS.P00", "QAS.P00", "1", "");
+  document.write_channel("PRD.P00", "PRD.P00", "3", "PerCent");
+  document.set_status(ScriptV2Status::kWarning);
+  document.text_open();
+  document.append_text("(***) S");
+  document.text_close();
+  document.footer();
+  EXPECT_EQ(document.text(),
+            "{\"version\":2,\"status\":\"warning\",\"message\":\"(***) S\",\"channels\":["
+            "{\"id\":1764414150,\"name\":\"QAS.P00\",\"type\":\"integer\",\"kind\":\"count\","
+            "\"value\":1},"
+            "{\"id\":1954801919,\"name\":\"PRD.P00\",\"type\":\"integer\",\"kind\":\"percent\","
+            "\"value\":3}]}\n");
+}
+
+TEST(ErrorDocument, InTheRunsDialect) {
+  const Status path_failure = Status::Error("Error 1010: in C:\\Sensor ?\\")
+                                  .with_utf8_message("Error 1010: in C:\\Sensor \xce\xa9\\");
+  for (const Dialect d : {Dialect::kExexml, Dialect::kQuillon, Dialect::kBrackett,
+                          Dialect::kVestral, Dialect::kPlinset}) {
+    EXPECT_EQ(error_document(d, "a<\xe4"), error_document("a<\xe4")) << dialect_name(d);
+    EXPECT_EQ(error_document(d, path_failure), error_document(path_failure)) << dialect_name(d);
+    EXPECT_EQ(error_exit_status(d), ExitStatus::kError) << dialect_name(d);
+  }
+  EXPECT_EQ(error_document(Dialect::kScriptV2, "a<\"\xe4\n"),
+            "{\"version\":2,\"status\":\"error\",\"message\":\"a<\\\"\xc3\xa4\\u000a\"}\n");
+  EXPECT_EQ(error_document(Dialect::kScriptV2, path_failure),
+            "{\"version\":2,\"status\":\"error\",\"message\":\"Error 1010: in "
+            "C:\\\\Sensor \xce\xa9\\\\\"}\n");
+  EXPECT_EQ(error_exit_status(Dialect::kScriptV2), ExitStatus::kResult);
+}
+
+TEST(DialectNamed, AcceptsTheSixNamesInAnyCase) {
   EXPECT_EQ(dialect_named("exexml"), Dialect::kExexml);
   EXPECT_EQ(dialect_named("BRACKETT"), Dialect::kBrackett);
   EXPECT_EQ(dialect_named("vEsTrAl"), Dialect::kVestral);
   EXPECT_EQ(dialect_named("Quillon"), Dialect::kQuillon);
   EXPECT_EQ(dialect_named("plinset"), Dialect::kPlinset);
+  EXPECT_EQ(dialect_named("scriptv2"), Dialect::kScriptV2);
+  EXPECT_EQ(dialect_named("SCRIPTV2"), Dialect::kScriptV2);
+  EXPECT_EQ(dialect_named("ScriptV"), std::nullopt);
   EXPECT_EQ(dialect_named(""), std::nullopt);
   EXPECT_EQ(dialect_named("EXEXM"), std::nullopt);
   EXPECT_EQ(dialect_named("EXEXMLX"), std::nullopt);
   for (const Dialect d : {Dialect::kExexml, Dialect::kQuillon, Dialect::kBrackett,
-                          Dialect::kVestral, Dialect::kPlinset}) {
+                          Dialect::kVestral, Dialect::kPlinset, Dialect::kScriptV2}) {
     EXPECT_EQ(dialect_named(dialect_name(d)), d);
   }
 }
