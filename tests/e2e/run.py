@@ -221,13 +221,23 @@ def library_place(places, case_dir, place):
 # The dependency of the decoy kind `needy-nw`, by platform.
 DECOY_DEPENDENCY = {"linux": "rfcdecoydep.so", "wine": "rfcdecoydep.dll"}
 
+# The helper libraries the kinds `helped-nw` and `helped-classic` need, by
+# kind and platform (from tests/e2e/decoy, in decoy/helped/).
+HELPERS = {
+    ("linux", "helper"): "librfchelper.so", ("linux", "helper-base"): "librfchelperbase.so",
+    ("wine", "helper"): "rfchelper.dll", ("wine", "helper-base"): "rfchelperbase.dll",
+}
+HELPED_KINDS = ("helped-nw", "helped-classic", "helper", "helper-base")
+
 
 def make_special_library(kind, target, decoy_dir):
     """The library kinds that are no stand-in or plain decoy: `fifo-*` a
     named pipe, `device-*` a link to /dev/zero, `socket-*` a Unix socket,
     `needy-nw` a library that needs the DLL `dependency`, `late-nw` one that
     loads it by name while it loads (Windows), and `dependency` that DLL (a
-    decoy itself). False for another kind."""
+    decoy itself); `helped-nw` and `helped-classic` working stand-ins that
+    need the library `helper`, which needs `helper-base`. False for another
+    kind."""
     if kind.startswith("fifo-"):
         os.mkfifo(target)
     elif kind.startswith("device-"):
@@ -240,6 +250,8 @@ def make_special_library(kind, target, decoy_dir):
         shutil.copy2(os.path.join(decoy_dir, kind[:-3], os.path.basename(target)), target)
     elif kind == "dependency":
         shutil.copy2(os.path.join(decoy_dir, os.path.basename(target)), target)
+    elif kind in HELPED_KINDS:
+        shutil.copy2(os.path.join(decoy_dir, "helped", os.path.basename(target)), target)
     else:
         return False
     return True
@@ -619,7 +631,8 @@ class Runner:
             place, kind = entry.rsplit(":", 1)
             file_kind = kind.split("-")[-1]
             name = (DECOY_DEPENDENCY[platform.name] if kind == "dependency"
-                    else STAND_INS[(platform.name, file_kind)])
+                    else HELPERS.get((platform.name, kind))
+                    or STAND_INS[(platform.name, file_kind)])
             target = os.path.join(library_place(places, directory, place), name)
             if make_special_library(kind, target, decoy_dir):
                 pass
