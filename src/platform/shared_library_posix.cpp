@@ -16,6 +16,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/shared_library.h"
@@ -175,6 +177,25 @@ bool file_dependencies(const std::string& path, ElfDependencies* dependencies) {
   return read;
 }
 
+// True when the process has a library of the file name `name` loaded
+// already (the C library, the loader): the loader finds it by that name,
+// and a second copy from beside the library must not join it.
+bool loaded_already(const std::string& name) {
+  std::pair<const std::string*, bool> search{&name, false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* search = static_cast<std::pair<const std::string*, bool>*>(data);
+        const std::string_view path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+        const std::size_t slash = path.rfind('/');
+        const std::string_view file =
+            slash == std::string_view::npos ? path : path.substr(slash + 1);
+        search->second = file == *search->first;
+        return search->second ? 1 : 0;
+      },
+      &search);
+  return search.second;
+}
+
 bool preload_needed(const ElfDependencies& of, const std::string& directory, int depth,
                     Preload* preload);
 
@@ -185,7 +206,7 @@ bool preload_needed(const ElfDependencies& of, const std::string& directory, int
 bool preload_one(const ElfTarget& target, const std::string& name, const std::string& directory,
                  int depth, Preload* preload) {
   const std::string path = directory + name;
-  if (!library_file_present(path)) return true;
+  if (!library_file_present(path) || loaded_already(name)) return true;
   ElfDependencies its;
   if (file_dependencies(path, &its)) {
     if (!(its.target == target)) return true;
