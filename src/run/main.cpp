@@ -5,7 +5,9 @@
 // fault handler, which write what the run left for them and end the process
 // even while a system or the library never answers).
 #include <chrono>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "binding/load_library.h"
 #include "config/global_profile.h"
@@ -15,10 +17,12 @@
 #include "platform/console.h"
 #include "platform/error_texts.h"
 #include "platform/standard_descriptors.h"
+#include "run/argument_split.h"
 #include "run/command_line.h"
 #include "run/multi_run.h"
 #include "run/process_lifetime.h"
 #include "run/single_run.h"
+#include "run/start_arguments.h"
 
 namespace velotrix {
 namespace {
@@ -103,16 +107,36 @@ ExitStatus run_system(const CommandLine& command_line, SensorLocation* location)
 }
 
 ExitStatus run(int argc, char** argv, SteadyTime started) {
+  StartArguments start = start_arguments(argc, argv);
   CommandLine command_line;
-  if (Status parsed = parse_command_line(argc, argv, &command_line); !parsed.ok()) {
+  // Parameters from standard input come from the monitor's Script v2 sensor.
+  const Dialect default_dialect = start.from_standard_input ? Dialect::kScriptV2 : Dialect::kExexml;
+  if (start.too_long) {
+    command_line.parameters.dialect = default_dialect;
+    return fail(command_line,
+                Status::Error(ErrorCode::kInputTooLong, {std::to_string(kLongestInputParameters)}));
+  }
+  std::vector<char*> arguments = start.pointers();
+  if (Status parsed = parse_command_line(static_cast<int>(start.arguments.size()), arguments.data(),
+                                         &command_line, default_dialect);
+      !parsed.ok()) {
     return fail(command_line, parsed);
+  }
+  // Such a run reads and writes beside the program, whatever directory it
+  // was started in.
+  const ProfilePlace place =
+      start.from_standard_input ? ProfilePlace::kWorkingDirectory : ProfilePlace::kByDialect;
+  if (place == ProfilePlace::kWorkingDirectory) {
+    if (Status entered = enter_program_directory(); !entered.ok()) {
+      return fail(command_line, entered);
+    }
   }
   const SteadyTime deadline = started + std::chrono::seconds(command_line.timeout_seconds);
   const ProfileName name =
       resolve_profile_name(command_line.profile_argument, command_line.parameters.item.has_value());
   arm_run(command_line, name, deadline);
   SensorLocation location;
-  if (Status located = locate_profile(name, command_line.parameters.dialect, &location);
+  if (Status located = locate_profile(name, command_line.parameters.dialect, &location, place);
       !located.ok()) {
     return fail(command_line, located);
   }

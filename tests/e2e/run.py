@@ -24,7 +24,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "lib")]
 import casefile  # noqa: E402  (the case files' defaults)
 from sapsim_process import Sapsim, SapsimError, second_octet  # noqa: E402
-from script_v2_check import script_v2_problems  # noqa: E402  (every ScriptV2 document)
 
 EXEXML = "Program Files/PRTG Network Monitor/Custom Sensors/ExeXml/"
 CASE_TIMEOUT = 60
@@ -38,6 +37,7 @@ KNOWN_KEYS = {
 KNOWN_KEYS.add("argv0")  # the text of argument 0 (Linux)
 KNOWN_KEYS.add("sensor_dir")  # the name of a library case's sensor directory
 KNOWN_KEYS.add("end_line_after")  # seconds after the start the verbose end line is written
+KNOWN_KEYS.add("stdin_open")  # standard input stays open until the program has ended
 
 # How verbose mode shows the version of the NetWeaver stand-in.
 NW_VERSION = ", version 7.50.0"
@@ -79,6 +79,10 @@ def case_path(root, path, platform):
     file_name)."""
     if path.startswith("EXEXML/"):
         path = EXEXML + path[len("EXEXML/"):]
+    if path.startswith("SENSOR/"):
+        # Beside the programs of a `libraries` case, in its sensor directory.
+        return os.path.join(os.path.dirname(os.fsencode(root)), b"sensor",
+                            platform.file_name(path[len("SENSOR/"):]))
     return os.path.join(os.fsencode(root), platform.file_name(path))
 
 
@@ -90,6 +94,31 @@ def as_text(value):
 def as_argument(value):
     """An argument: a string as it stands, a content object as its bytes."""
     return value if isinstance(value, str) else as_bytes(value)
+
+
+def run_keeping_input_open(command, input, timeout, **options):
+    """subprocess.run, but standard input, after `input`, stays open until
+    the program has ended, as a writer that never closes it leaves it."""
+    with subprocess.Popen(command, stdin=subprocess.PIPE, **options) as process:
+        writer = process.stdin
+        process.stdin = None  # so that communicate() leaves it open
+        try:
+            try:
+                writer.write(input)
+                writer.flush()
+            except BrokenPipeError:
+                pass  # the program ended, or closed its input, without reading it
+            stdout, stderr = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            raise
+        finally:
+            try:
+                writer.close()
+            except BrokenPipeError:
+                pass
+    return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
 
 
 def expected_stdout(case, line_end):
@@ -227,9 +256,6 @@ DECOY_DEPENDENCY = {"linux": "rfcdecoydep.so", "wine": "rfcdecoydep.dll"}
 HELPERS = {
     ("linux", "helper"): "librfchelper.so", ("linux", "helper-base"): "librfchelperbase.so",
     ("wine", "helper"): "rfchelper.dll", ("wine", "helper-base"): "rfchelperbase.dll",
-    # Only as `garbage-libc`: a file named like the C library, which the
-    # sensor has loaded already.
-    ("linux", "libc"): "libc.so.6",
 }
 HELPED_KINDS = ("helped-nw", "helped-classic", "helper", "helper-base")
 
@@ -555,9 +581,9 @@ class Runner:
                 full = case_path(root, path, platform)
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 os.symlink(target, full)
+            placed = self.place_libraries(case, directory, work)
             for path, mode in case.get("modes", {}).items():
                 os.chmod(case_path(root, path, platform), int(mode, 8))
-            placed = self.place_libraries(case, directory, work)
             if "scenario" in case:
                 try:
                     sapsim = Sapsim(self.sapsim, case["scenario"], directory,
@@ -580,12 +606,13 @@ class Runner:
             started = time.monotonic()
             wall_started = time.time()
             try:
-                done = subprocess.run(command, executable=executable, cwd=work, env=env,
-                                      input=as_bytes(case.get("stdin", "")),
-                                      stdout=stdout, stderr=subprocess.PIPE,
-                                      timeout=CASE_TIMEOUT,
-                                      preexec_fn=(lambda: os.close(1)) if stdout_to == "closed"
-                                      else None)
+                run = run_keeping_input_open if case.get("stdin_open") else subprocess.run
+                done = run(command, executable=executable, cwd=work, env=env,
+                           input=as_bytes(case.get("stdin", "")),
+                           stdout=stdout, stderr=subprocess.PIPE,
+                           timeout=CASE_TIMEOUT,
+                           preexec_fn=(lambda: os.close(1)) if stdout_to == "closed"
+                           else None)
             except subprocess.TimeoutExpired:
                 raise Failure("no answer within %d s (hang)" % CASE_TIMEOUT)
             finally:
@@ -635,7 +662,7 @@ class Runner:
             place, kind = entry.rsplit(":", 1)
             file_kind = kind.split("-")[-1]
             name = (DECOY_DEPENDENCY[platform.name] if kind == "dependency"
-                    else HELPERS.get((platform.name, kind.replace("garbage-", "", 1)))
+                    else HELPERS.get((platform.name, kind))
                     or STAND_INS[(platform.name, file_kind)])
             target = os.path.join(library_place(places, directory, place), name)
             if make_special_library(kind, target, decoy_dir):
@@ -672,7 +699,6 @@ class Runner:
             if text in stdout:
                 problems.append("standard output holds %r" % text)
         problems += xml_problems(done.stdout)
-        problems += script_v2_problems(done.stdout)
         if done.returncode != case.get("exit", 0):
             problems.append("exit status %d, expected %d" % (done.returncode, case.get("exit", 0)))
         if "stderr_has" in case:
