@@ -23,8 +23,11 @@ struct LoadedRfcLibrary {
 // Loads the first library of `kind` found, place first, then kind: in the
 // directory of the program, then in the system's place (the NetWeaver
 // library before the classic one in each), and binds it. The first file
-// found decides. The failure's message is the text of error 1010: what was
-// tried and why it failed, or the missing function.
+// found decides. The libraries it needs come from its own directory first,
+// then from the system's places (SharedLibrary::load): never from PATH, nor
+// from the working directory unless LD_LIBRARY_PATH names it itself. The failure's message is the
+// text of error 1010: what was tried and why it failed (also a library it needs that is missing or
+// does not load), or the missing function.
 Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded);
 
 }  // namespace velotrix
