@@ -44,8 +44,9 @@ ExitStatus write_error_report(std::string_view operation, const LastError& error
   message += std::string_view(error.message).substr(0, kMessageWidth);
   write_stdout(error_document(Dialect::kScriptV2, message));
   if (handler_context.log != nullptr) handler_context.log->diagnostic_line("* Pgrm aborted...");
-  finish_output(ExitStatus::kResult);
-  return ExitStatus::kResult;
+  const ExitStatus status = stdout_intact() ? ExitStatus::kResult : ExitStatus::kError;
+  finish_output(status);
+  return status;
 }
 
 // The error block and the lines that end the document.
