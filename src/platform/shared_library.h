@@ -35,14 +35,15 @@ class SharedLibrary {
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
   // Loads the library at the full path `path`, with the libraries it needs
-  // from its own directory first, then from the system's places, never
-  // along PATH, nor from the working directory (on Linux unless an empty or
-  // relative element of LD_LIBRARY_PATH, which the loader reads as it
-  // stands, names it). On Windows the loader's search flags see to that. On Linux, where a
-  // library's directory is searched for its dependencies only when the library's run path names it,
-  // each library it needs (and each they need, depth first) that lies beside it is loaded first, by
-  // full path, so that the loader finds it already loaded; the rest are left to the loader's search
-  // of the system's places. On failure `error` says why.
+  // from its own directory first, then from the system's places, never along
+  // PATH, nor from the working directory (on Linux unless an empty or relative
+  // element of LD_LIBRARY_PATH, which the loader reads as it stands, names
+  // it). On Windows the loader's search flags see to that. On Linux, where a
+  // library's directory is searched for its dependencies only when the
+  // library's run path names it, each library it needs (and each they need,
+  // depth first) that lies beside it is loaded first, by full path, so that
+  // the loader finds it already loaded; the rest are left to the loader's
+  // search of the system's places. On failure `error` says why.
   static SharedLibrary load(const NativePath& path, std::string* error);
 
   bool is_loaded() const { return handle_ != nullptr; }
