@@ -1,0 +1,388 @@
+#!/usr/bin/env python3
+"""Runs the sensor as PRTG's multi-platform probe on Linux runs a Script v2
+sensor, and compares what it prints, exactly.
+
+For each case and through each RFC library stand-in:
+
+- a scripts directory `opt/paessler/share/scripts/` under a fresh temporary
+  root holds the sensor (mode 0755, owned by root), the one stand-in of the
+  run's binding beside it, and the case's profiles and files;
+- the sensor is started with no argument from the working directory `/`,
+  with a small environment of its own (no VELOTRIX_ROOT, no
+  LD_LIBRARY_PATH); the case's Parameters text is written to its standard
+  input, which is then closed;
+- as root, it runs as the account `nobody` (setpriv, no new privileges, no
+  supplementary groups). The scripts directory and the profiles are that
+  account's; nothing else of the temporary root and nothing along the
+  working directory is writable by it. A case may keep the directory from
+  the account (owned by root), to show what the sensor says then. Not as
+  root the account cannot be switched: the sensor runs as the caller, the
+  driver says so, and a directory kept from the account is made read-only;
+- a sapsim of the driver's own serves the systems on 127.200-209.x.y.
+
+A case passes when standard output is exactly the document given (and that
+passes the end-to-end suite's strict parse and JSON Schema,
+tests/e2e/script_v2_check.py), the exit status 0, standard error empty, the files named lie in the scripts directory
+(or not), no entry of `/` or of the temporary root outside the scripts
+directory was made or removed, and no process is left in the directory.
+
+    tests/probe/probe_run.py [--build build/linux] [--programs DIR] [--standins DIR]
+                             [--sapsim PATH] [-k NAME] [-v]
+
+--programs is the directory holding velotrix and velotrix-passwd (default
+the build's bin/; scripts/package-check gives the unpacked Linux archive),
+--standins the one holding libsapnwrfc.so and librfccm.so (default the
+build's bin/), --sapsim the simulator (default the build's bin/sapsim).
+"""
+
+import argparse
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(REPO, "tests", "lib"))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+from sapsim_process import Sapsim, SapsimError  # noqa: E402
+from script_v2_check import script_v2_problems  # noqa: E402
+
+SCRIPTS = os.path.join("opt", "paessler", "share", "scripts")
+STANDINS = {"nw": "libsapnwrfc.so", "classic": "librfccm.so"}
+ACCOUNT = "nobody"
+# The probe's default timeout of a Script v2 sensor.
+TIMEOUT_SECONDS = 60
+ENVIRONMENT = {"PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8"}
+# The addresses of this driver: 127.200-209.x.1 and .2, by process id.
+FIRST_OCTET, OCTETS = 200, 10
+
+PASSWORDS = {"PRD": "Prd-Probe1", "QAS": "Qas-Probe2"}
+
+
+def address(system_number, base):
+    return "127.%d.%d.%d" % (base[0], base[1], system_number)
+
+
+def scenario(base):
+    return {"systems": [
+        {"name": "PRD", "host": address(1, base), "sysnr": "00",
+         "accounts": [{"client": "100", "user": "MONITOR", "password": PASSWORDS["PRD"]}],
+         "work_processes": [
+             {"WP_TYP": "DIA", "WP_MANDT": "100", "WP_BNAME": "SMITH", "count": 2},
+             {"WP_TYP": "DIA", "count": 2},
+             {"WP_TYP": "BTC", "WP_MANDT": "100", "WP_BNAME": "BATCHUSER"},
+             {"WP_TYP": "BTC"},
+             {"WP_TYP": "UPD"}]},
+        {"name": "QAS", "host": address(2, base), "sysnr": "00",
+         "accounts": [{"client": "200", "user": "MONITOR", "password": PASSWORDS["QAS"]}],
+         "work_processes": [
+             {"WP_TYP": "DIA", "WP_MANDT": "200", "WP_BNAME": "TESTER"},
+             {"WP_TYP": "BTC", "WP_MANDT": "200", "WP_BNAME": "BATCHUSER", "count": 3}]},
+    ]}
+
+
+def system_profile(name, client, password_line, host):
+    lines = ["* The probe run's system %s." % name,
+             "Extcompany.: Velotrix", "Extproduct.: PRTG Sensor",
+             "Destination: %s" % name, "Client.....: %s" % client,
+             "User.......: MONITOR", password_line, "Language...: E",
+             "Mode.......: R/3", "Hostname...: %s" % host, "Sysnr......: 00",
+             "Gwhost.....: %s" % host, "Gwservice..: sapgw00"]
+    return "".join(line + "\n" for line in lines)
+
+
+GLOBAL_PROFILE = ("# GSNG: PROBE       PRD.P00#QAS.P00#\n"
+                  "# GSNX: PROBE      Probe batch,Sensor=\"SAP Velotrix\",Alias,"
+                  "Item=Used:Batch\n")
+
+# Each case: the Parameters text; the files of the scripts directory beyond
+# the standard profiles PRD.P00 and QAS.P00, and in "profiles" more system
+# profiles, each with a system's logon and the number of its address
+# ("{PRD_HOST}" in a file stands for PRD's address); the exact standard
+# output ("{SCRIPTS}" stands for the scripts directory, ending in "/"); and
+# the names that must lie in the scripts directory after the run (True) or
+# must not (False). "writable": False keeps the directory from the account.
+# A key "nw" or "classic" holds what differs through that binding.
+CASES = [
+    {"name": "single system",
+     "parameters": "PRD",
+     "stdout": ('{"version":2,"status":"ok",'
+                '"message":"(PRD) Work-Processes: Dialog=2/4, Batch=1/2, Update=0/1","channels":['
+                '{"id":10,"name":"Used Dialog","type":"integer","kind":"count","value":2},'
+                '{"id":11,"name":"Used Batch","type":"integer","kind":"count","value":1},'
+                '{"id":12,"name":"Used Enqueue","type":"integer","kind":"count","value":0},'
+                '{"id":13,"name":"Used Update","type":"integer","kind":"count","value":0},'
+                '{"id":14,"name":"Used Update2","type":"integer","kind":"count","value":0},'
+                '{"id":15,"name":"Used Spool","type":"integer","kind":"count","value":0},'
+                '{"id":16,"name":"Used Other","type":"integer","kind":"count","value":0}]}\n'),
+     "after": {"SapRfc.ini": False, "Dev_Rfc.Trc": False}},
+    {"name": "single system, percent, the Parameters with a line end",
+     "parameters": "PRD PERCENT\n",
+     "stdout": ('{"version":2,"status":"ok",'
+                '"message":"(PRD) Work-Processes: Dialog=50%, Batch=50%","channels":['
+                '{"id":20,"name":"Usage Dialog","type":"integer","kind":"percent","value":50},'
+                '{"id":21,"name":"Usage Batch","type":"integer","kind":"percent","value":50},'
+                '{"id":22,"name":"Usage Enqueue","type":"integer","kind":"percent","value":0},'
+                '{"id":23,"name":"Usage Update","type":"integer","kind":"percent","value":0},'
+                '{"id":24,"name":"Usage Update2","type":"integer","kind":"percent","value":0},'
+                '{"id":25,"name":"Usage Spool","type":"integer","kind":"percent","value":0},'
+                '{"id":26,"name":"Usage Other","type":"integer","kind":"percent","value":0}]}\n')},
+    {"name": "a group of the global profile, its name quoted",
+     "parameters": "GLOBAL \"PROBE\"",
+     "files": {"SAP Cartulan.Gbl": GLOBAL_PROFILE},
+     "stdout": ('{"version":2,"status":"ok",'
+                '"message":"(***) Used Batch: NoSystems=2, Processed=2, Failed=0","channels":['
+                '{"id":1345338209,"name":"PRD","type":"integer","kind":"count","value":1},'
+                '{"id":854392864,"name":"QAS","type":"integer","kind":"count","value":3}]}\n')},
+    {"name": "a destination file, SapRfc.ini made beside the sensor",
+     "parameters": "DST",
+     "files": {"SapRfc.DST": "DEST=DST\nTYPE=A\nASHOST={PRD_HOST}\nSYSNR=00\n"},
+     "profiles": {"DST": ("PRD", 9)},
+     "stdout": ('{"version":2,"status":"ok",'
+                '"message":"(DST) Work-Processes: Dialog=2/4, Batch=1/2, Update=0/1","channels":['
+                '{"id":10,"name":"Used Dialog","type":"integer","kind":"count","value":2},'
+                '{"id":11,"name":"Used Batch","type":"integer","kind":"count","value":1},'
+                '{"id":12,"name":"Used Enqueue","type":"integer","kind":"count","value":0},'
+                '{"id":13,"name":"Used Update","type":"integer","kind":"count","value":0},'
+                '{"id":14,"name":"Used Update2","type":"integer","kind":"count","value":0},'
+                '{"id":15,"name":"Used Spool","type":"integer","kind":"count","value":0},'
+                '{"id":16,"name":"Used Other","type":"integer","kind":"count","value":0}]}\n'),
+     "after": {"SapRfc.ini": True}},
+    {"name": "a failed logon, the trace file beside the sensor",
+     "parameters": "PRD",
+     "password": {"PRD": "Wrong-Word9"},
+     "stdout": ('{"version":2,"status":"error",'
+                '"message":"Error 1011: RFC-Open for PRD failed !"}\n'),
+     "after": {"Dev_Rfc.Trc": True}},
+    {"name": "a profile that is missing",
+     "parameters": "NOPE",
+     "stdout": ('{"version":2,"status":"error",'
+                '"message":"Error 1002: Profile NOPE.P00 is missing..."}\n')},
+    {"name": "a directory the account cannot write",
+     "parameters": "PRD",
+     "writable": False,
+     "stdout": ('{"version":2,"status":"error",'
+                '"message":"Error 1032: Sensor-Directory {SCRIPTS} is not writable !"}\n')},
+]
+
+
+class Account:
+    """Who the sensor runs as: `nobody` when the driver is root, else the caller."""
+
+    def __init__(self):
+        self.switch = os.geteuid() == 0
+        if self.switch:
+            entry = pwd.getpwnam(ACCOUNT)
+            self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        else:
+            self.uid, self.gid = os.geteuid(), os.getegid()
+
+    def command(self, program):
+        if not self.switch:
+            return [program]
+        return ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid,
+                "--clear-groups", "--no-new-privs", "--", program]
+
+    def give(self, path, mode):
+        os.chmod(path, mode)
+        if self.switch:
+            os.chown(path, self.uid, self.gid)
+
+
+def password_line(programs, password):
+    done = subprocess.run([os.path.join(programs, "velotrix-passwd")],
+                          input=password.encode("ascii"), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=TIMEOUT_SECONDS, check=True)
+    line = done.stdout.decode("ascii").strip()
+    if not line.startswith("Password...:"):
+        raise RuntimeError("velotrix-passwd gave no password line: %r" % line)
+    return line
+
+
+def for_binding(case, binding):
+    merged = dict(case)
+    merged.update(case.get(binding, {}))
+    return merged
+
+
+def entries_outside(root, scripts):
+    """Every path under `root` but the scripts directory's contents, and the entries of /."""
+    found = set("/" + name for name in os.listdir("/"))
+    for directory, subdirectories, files in os.walk(root):
+        if directory == scripts:
+            subdirectories[:] = []
+            continue
+        for name in subdirectories + files:
+            found.add(os.path.relpath(os.path.join(directory, name), root))
+    return found
+
+
+def processes_in(directory):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            cwd = os.readlink(os.path.join("/proc", entry, "cwd"))
+        except OSError:
+            continue
+        if cwd == directory or cwd.startswith(directory + os.sep):
+            found.append(int(entry))
+    return found
+
+
+class Driver:
+    def __init__(self, options, account, base):
+        self.options = options
+        self.account = account
+        self.base = base
+        self.lines = {name: password_line(options.programs, password)
+                      for name, password in PASSWORDS.items()}
+
+    def make_scripts_directory(self, root, case, binding):
+        os.chmod(root, 0o755)
+        scripts = os.path.join(root, SCRIPTS)
+        os.makedirs(scripts)
+        for depth in range(SCRIPTS.count(os.sep) + 1):
+            os.chmod(os.path.join(root, *SCRIPTS.split(os.sep)[:depth + 1]), 0o755)
+        sensor = os.path.join(scripts, "velotrix")
+        shutil.copyfile(os.path.join(self.options.programs, "velotrix"), sensor)
+        os.chmod(sensor, 0o755)
+        library = os.path.join(scripts, STANDINS[binding])
+        shutil.copyfile(os.path.join(self.options.standins, STANDINS[binding]), library)
+        os.chmod(library, 0o644)
+
+        lines = dict(self.lines)
+        for name, password in case.get("password", {}).items():
+            lines[name] = password_line(self.options.programs, password)
+        profiles = {"PRD": ("PRD", 1), "QAS": ("QAS", 2)}
+        profiles.update(case.get("profiles", {}))
+        files = {}
+        for name, (system, number) in profiles.items():
+            client = "100" if system == "PRD" else "200"
+            files[name + ".P00"] = system_profile(name, client, lines[system],
+                                                  address(number, self.base))
+        for name, text in case.get("files", {}).items():
+            files[name] = text.replace("{PRD_HOST}", address(1, self.base))
+        for name, text in files.items():
+            path = os.path.join(scripts, name)
+            with open(path, "w", encoding="latin-1", newline="") as f:
+                f.write(text)
+            self.account.give(path, 0o600)
+
+        if case.get("writable", True):
+            self.account.give(scripts, 0o755)
+        else:
+            os.chmod(scripts, 0o755 if self.account.switch else 0o555)
+        return scripts, sensor
+
+    def run_case(self, case, binding):
+        """None when the run was as expected, else what differed."""
+        case = for_binding(case, binding)
+        root = tempfile.mkdtemp(prefix="velotrix-probe-")
+        try:
+            scripts, sensor = self.make_scripts_directory(root, case, binding)
+            before = entries_outside(root, scripts)
+            try:
+                done = subprocess.run(self.account.command(sensor), cwd="/", env=ENVIRONMENT,
+                                      input=case["parameters"].encode("latin-1"),
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      timeout=TIMEOUT_SECONDS)
+            except subprocess.TimeoutExpired:
+                return "no answer within the probe's %d s" % TIMEOUT_SECONDS
+            problems = []
+            stdout = done.stdout.decode("utf-8", "replace")
+            expected = case["stdout"].replace("{SCRIPTS}", scripts + os.sep)
+            if stdout != expected:
+                problems.append("standard output:\n  expected %r\n  actual   %r"
+                                % (expected, stdout))
+            problems += script_v2_problems(done.stdout)
+            if done.returncode != 0:
+                problems.append("exit status %d, expected 0" % done.returncode)
+            if done.stderr:
+                problems.append("standard error: %r" % done.stderr.decode("latin-1"))
+            for name, present in case.get("after", {}).items():
+                if os.path.lexists(os.path.join(scripts, name)) != present:
+                    problems.append("%s %s in the scripts directory"
+                                    % (name, "is not" if present else "is"))
+            after = entries_outside(root, scripts)
+            if after != before:
+                problems.append("made outside the scripts directory: %s; removed: %s"
+                                % (sorted(after - before), sorted(before - after)))
+            left = processes_in(scripts)
+            if left:
+                problems.append("processes left in the scripts directory: %s" % left)
+            return "\n".join(problems) or None
+        finally:
+            os.chmod(os.path.join(root, SCRIPTS), 0o755)
+            shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(REPO, "build", "linux"))
+    parser.add_argument("--programs")
+    parser.add_argument("--standins")
+    parser.add_argument("--sapsim")
+    parser.add_argument("-k", dest="keyword", default="", help="only cases whose name holds TEXT")
+    parser.add_argument("-v", dest="verbose", action="store_true", help="name every case")
+    options = parser.parse_args()
+    bin_dir = os.path.join(os.path.abspath(options.build), "bin")
+    options.programs = os.path.abspath(options.programs or bin_dir)
+    options.standins = os.path.abspath(options.standins or bin_dir)
+    options.sapsim = os.path.abspath(options.sapsim or os.path.join(bin_dir, "sapsim"))
+    needed = [os.path.join(options.programs, p) for p in ("velotrix", "velotrix-passwd")]
+    needed += [os.path.join(options.standins, s) for s in STANDINS.values()]
+    needed.append(options.sapsim)
+    for path in needed:
+        if not os.path.isfile(path):
+            sys.exit("probe_run: %s is missing: build first (scripts/build)" % path)
+
+    account = Account()
+    if account.switch:
+        print("probe: the sensor runs as %s (uid %d), without new privileges"
+              % (ACCOUNT, account.uid))
+    else:
+        print("probe: not root, so the sensor runs as the caller (uid %d), not as %s"
+              % (account.uid, ACCOUNT))
+    base = (FIRST_OCTET + os.getpid() % OCTETS, os.getpid() // OCTETS % 250 + 1)
+    directory = tempfile.mkdtemp(prefix="velotrix-probe-sapsim-")
+    passed = failed = 0
+    try:
+        try:
+            sapsim = Sapsim(options.sapsim, scenario(base), directory=directory,
+                            what="sapsim for the probe run")
+        except SapsimError as error:
+            sys.exit("probe_run: %s" % error)
+        with sapsim:
+            driver = Driver(options, account, base)
+            for case in CASES:
+                if options.keyword not in case["name"]:
+                    continue
+                for binding in STANDINS:
+                    name = "%s (%s)" % (case["name"], STANDINS[binding])
+                    problem = driver.run_case(case, binding)
+                    if problem is None:
+                        passed += 1
+                        if options.verbose:
+                            print("ok   %s" % name, flush=True)
+                    else:
+                        failed += 1
+                        print("FAIL %s\n%s" % (name, problem), flush=True)
+            status = sapsim.stop()
+            if status != 0:
+                failed += 1
+                print("FAIL sapsim ended with status %d: %s"
+                      % (status, sapsim.stderr.decode("latin-1")))
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+    print("probe: %d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
