@@ -38,6 +38,7 @@ KNOWN_KEYS.add("argv0")  # the text of argument 0 (Linux)
 KNOWN_KEYS.add("sensor_dir")  # the name of a library case's sensor directory
 KNOWN_KEYS.add("end_line_after")  # seconds after the start the verbose end line is written
 KNOWN_KEYS.add("stdin_open")  # standard input stays open until the program has ended
+KNOWN_KEYS.add("program_link")  # the program is started through a symbolic link there (Linux)
 
 # How verbose mode shows the version of the NetWeaver stand-in.
 NW_VERSION = ", version 7.50.0"
@@ -602,6 +603,11 @@ class Runner:
             stdout = subprocess.PIPE
             if stdout_to == "full":
                 stdout = open("/dev/full", "wb")
+            if "program_link" in case:
+                link = case_path(root, case["program_link"], platform)
+                os.makedirs(os.path.dirname(link), exist_ok=True)
+                os.symlink(command[0], link)
+                command[0] = os.fsdecode(link)
             command, executable = started_as(command, case)
             started = time.monotonic()
             wall_started = time.time()
