@@ -3,6 +3,8 @@
 // answer, the error callback, and the failed RfcOpenEx with its 552-byte
 // error record, all through the exported names.
 #include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -197,7 +199,7 @@ TEST_F(ClassicStandin, TheErrorHandlerHearsOfABrokenConnection) {
 TEST_F(ClassicStandin, AFailedOpenExFillsTheExtendedRecord) {
   start(R"({"systems":[{"name":"PRD","host":"{HOST}","sysnr":"00",
     "accounts":[{"client":"100","user":"MONITOR","password":"Secret1"}]}]})");
-  write_text("SapRfc.ini", "DEST=PRD\nTYPE=A\nASHOST=" + host + "\nSYSNR=00\n");
+  write_text("saprfc.ini", "DEST=PRD\nTYPE=A\nASHOST=" + host + "\nSYSNR=00\n");
   struct Case {
     const char* name;
     std::string connect_string;
@@ -227,6 +229,119 @@ TEST_F(ClassicStandin, AFailedOpenExFillsTheExtendedRecord) {
   std::memset(&untouched, 0x7f, sizeof untouched);
   EXPECT_NE(c.open_ex(ok.data(), &untouched), 0u) << last_message();
   EXPECT_EQ(untouched.group, 0x7f7f7f7f);
+}
+
+// Under logon_at_first_call the open of a refused logon succeeds; the first
+// call fails with the logon's reason in the record and the trace, and the
+// system ends the connection.
+TEST_F(ClassicStandin, ALogonAtTheFirstCallFailsThatCall) {
+  start(R"({"systems":[{"name":"PRD","host":"{HOST}","sysnr":"00","logon_at_first_call":true,
+    "accounts":[{"client":"100","user":"MONITOR","password":"other"}]}]})");
+  classic::Environment environment{record_handler, nullptr};
+  c.environment(&environment);
+  const classic::Handle h = open_prd();
+  ASSERT_NE(h, 0u) << last_message();
+  EXPECT_EQ(trace(), "");
+  classic::Parameter none[] = {{nullptr, 0, 0, 0, nullptr}};
+  classic::Table no_tables[] = {{nullptr, 0, 0, 0, nullptr, 0, 0}};
+  EXPECT_EQ(c.call(h, "SXMI_VERSIONS_GET", none, no_tables), 1);
+  EXPECT_EQ(last_message(), "Name or password is incorrect (repeat logon)");
+  EXPECT_EQ(
+      trace(),
+      "**** ERROR RfcCall {TIME}\nERROR       Name or password is incorrect (repeat logon)\n");
+  EXPECT_TRUE(handler_calls().empty());
+  // The system has closed the connection: the next call finds it broken.
+  EXPECT_EQ(c.call(h, "SXMI_VERSIONS_GET", none, no_tables), 1);
+  EXPECT_EQ(last_message(), "connection to partner broken");
+  EXPECT_EQ(handler_calls(), std::vector<std::string>{"RfcCall"});
+}
+
+// RfcOpenEx reads the file RFC_INI names, else saprfc.ini in the working
+// directory; a value in double quotes keeps its blanks.
+TEST_F(ClassicStandin, RfcOpenExReadsTheFileRfcIniNames) {
+  start(R"({"systems":[{"name":"PRD","host":"{HOST}","sysnr":"00",
+    "accounts":[{"client":"100","user":"MONITOR","password":"two words"}]}]})");
+  const std::string entry = "TYPE=A\nASHOST=" + host + "\nSYSNR=00\n";
+  write_text("saprfc.ini", "DEST=PRD\n" + entry);
+  write_text("other.ini", "DEST=OTH\n" + entry);
+  write_text("SapRfc.ini", "DEST=MIX\n" + entry);
+  char directory[4096];
+  ASSERT_NE(getcwd(directory, sizeof directory), nullptr);
+  struct Case {
+    const char* rfc_ini;  // null: unset
+    const char* destination;
+    bool opens;
+  };
+  const std::string full = std::string(directory) + "/SapRfc.ini";
+  const Case cases[] = {
+      {nullptr, "PRD", true},      {nullptr, "OTH", false},       {"", "PRD", true},
+      {"other.ini", "OTH", true},  {"other.ini", "PRD", false},   {nullptr, "MIX", false},
+      {full.c_str(), "MIX", true}, {"missing.ini", "PRD", false},
+  };
+  for (const Case& k : cases) {
+    if (k.rfc_ini == nullptr) {
+      unsetenv("RFC_INI");
+    } else {
+      setenv("RFC_INI", k.rfc_ini, 1);
+    }
+    std::string cs =
+        std::string("CLIENT=100 USER=MONITOR PASSWD=\"two words\" LANG=E DEST=") + k.destination;
+    classic::ErrorInfoEx e{};
+    const classic::Handle h = c.open_ex(cs.data(), &e);
+    const std::string where = std::string(k.rfc_ini ? k.rfc_ini : "(unset)") + " " + k.destination;
+    EXPECT_EQ(h != 0, k.opens) << where << ": " << e.message;
+    if (!k.opens) {
+      EXPECT_EQ(std::string(e.message),
+                std::string("destination ") + k.destination + " not found in SapRfc.ini")
+          << where;
+    }
+    if (h != 0) c.close(h);
+  }
+  unsetenv("RFC_INI");
+}
+
+// With RFCSIM_REREAD set, the first call reads the open's records and the
+// environment record again; one that changed since ends the process.
+TEST_F(ClassicStandin, RereadingModeCatchesRecordsThatChanged) {
+  start(R"({"systems":[{"name":"PRD","host":"{HOST}","sysnr":"00"}]})");
+  setenv("RFCSIM_REREAD", "1", 1);
+  classic::Parameter none[] = {{nullptr, 0, 0, 0, nullptr}};
+  classic::Table no_tables[] = {{nullptr, 0, 0, 0, nullptr, 0, 0}};
+  std::string h = host;
+  classic::ServerDetails server{h.data(), 0, nullptr, nullptr};
+  char destination[] = "PRD", client[] = "100", user[] = "MONITOR", password[] = "Secret1",
+       language[] = "E";
+  classic::Options options{destination, 0, &server, client, user, password, language, 0};
+  classic::Environment environment{record_handler, nullptr};
+  c.environment(&environment);
+
+  // Unchanged records: the calls go on as ever.
+  const classic::Handle kept = c.open(&options);
+  ASSERT_NE(kept, 0u) << last_message();
+  EXPECT_EQ(c.call(kept, "SXMI_LOGOFF", none, no_tables), 0);
+  EXPECT_EQ(c.call(kept, "SXMI_LOGOFF", none, no_tables), 0);
+
+  const classic::Handle changed = c.open(&options);
+  ASSERT_NE(changed, 0u) << last_message();
+  password[0] = 'X';
+  EXPECT_DEATH(c.call(changed, "SXMI_LOGOFF", none, no_tables),
+               "an open's option records changed after the call that was given it");
+  password[0] = 'S';
+
+  std::string cs = "CLIENT=100 USER=MONITOR PASSWD=Secret1 LANG=E DEST=PRD";
+  write_text("saprfc.ini", "DEST=PRD\nTYPE=A\nASHOST=" + host + "\nSYSNR=00\n");
+  const classic::Handle by_destination = c.open_ex(cs.data(), nullptr);
+  ASSERT_NE(by_destination, 0u) << last_message();
+  cs[7] = '2';
+  EXPECT_DEATH(c.call(by_destination, "SXMI_LOGOFF", none, no_tables),
+               "a connect string changed after the call that was given it");
+
+  const classic::Handle third = c.open(&options);
+  ASSERT_NE(third, 0u) << last_message();
+  environment.error_handler = nullptr;
+  EXPECT_DEATH(c.call(third, "SXMI_LOGOFF", none, no_tables),
+               "the environment record changed after the call that was given it");
+  unsetenv("RFCSIM_REREAD");
 }
 
 }  // namespace

@@ -14,6 +14,27 @@ std::string* field_for(std::string_view key, ConnectString& parsed) {
   return nullptr;
 }
 
+// The value that starts at `start`: up to the next blank, or, when it
+// starts with a double quote, up to the next one, blanks included; the
+// closing quote must end the word. `next` is where the following word may
+// start. False for a quote that is not closed or not followed by a blank.
+bool take_value(std::string_view text, std::size_t start, std::string_view& value,
+                std::size_t& next) {
+  if (start < text.size() && text[start] == '"') {
+    const std::size_t close = text.find('"', start + 1);
+    if (close == std::string_view::npos) return false;
+    next = close + 1;
+    if (next < text.size() && text[next] != ' ') return false;
+    value = text.substr(start + 1, close - start - 1);
+    return true;
+  }
+  std::size_t end = text.find(' ', start);
+  if (end == std::string_view::npos) end = text.size();
+  value = text.substr(start, end - start);
+  next = end;
+  return true;
+}
+
 }  // namespace
 
 bool parse_connect_string(std::string_view text, ConnectString& parsed) {
@@ -27,20 +48,19 @@ bool parse_connect_string(std::string_view text, ConnectString& parsed) {
       ++pos;
       continue;
     }
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(pos, end - pos);
-    pos = end;
-    const std::size_t eq = word.find('=');
-    if (eq == std::string_view::npos) return false;
-    std::string* field = field_for(word.substr(0, eq), parsed);
+    const std::size_t eq = text.find('=', pos);
+    const std::size_t blank = text.find(' ', pos);
+    if (eq == std::string_view::npos || eq > blank) return false;  // a word without '='
+    std::string* field = field_for(text.substr(pos, eq - pos), parsed);
     if (field == nullptr) return false;
     for (int i = 0; i < 5; ++i) {
       if (fields[i] != field) continue;
       if (seen[i]) return false;
       seen[i] = true;
     }
-    field->assign(word.substr(eq + 1));
+    std::string_view value;
+    if (!take_value(text, eq + 1, value, pos)) return false;
+    field->assign(value);
   }
   parsed.has_destination = seen[4];
   return true;

@@ -1,5 +1,6 @@
 // The connect string of RfcOpenEx: blank-separated KEY=VALUE words with the
-// keys CLIENT, USER, PASSWD, LANG and DEST, each at most once.
+// keys CLIENT, USER, PASSWD, LANG and DEST, each at most once; a value in
+// double quotes may hold blanks, as SAP documents for RfcOpenEx.
 #ifndef VELOTRIX_SIM_RFCLIB_CONNECT_STRING_H_
 #define VELOTRIX_SIM_RFCLIB_CONNECT_STRING_H_
 
@@ -17,7 +18,8 @@ struct ConnectString {
   bool has_destination = false;
 };
 
-// False for a word without '=', an unknown key or a key given twice. The
+// False for a word without '=', an unknown key, a key given twice, or a
+// quoted value whose closing quote is missing or not followed by a blank. The
 // caller reports "invalid connect string" and never shows the text itself.
 bool parse_connect_string(std::string_view text, ConnectString& parsed);
 

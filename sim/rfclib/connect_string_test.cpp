@@ -31,6 +31,29 @@ TEST(ConnectString, EmptyValuesAndMissingKeysAreAllowed) {
   EXPECT_EQ(c.client, "100\tUSER=X");
 }
 
+TEST(ConnectString, QuotedValuesKeepTheirBlanks) {
+  struct Case {
+    const char* text;
+    const char* password;
+    const char* destination;
+  };
+  const Case cases[] = {
+      {"PASSWD=\"two words\" DEST=PRD", "two words", "PRD"},
+      {"PASSWD=\"trailing \"   DEST=PRD", "trailing ", "PRD"},
+      {"PASSWD=\" \" DEST=PRD", " ", "PRD"},
+      {"PASSWD=\"\" DEST=PRD", "", "PRD"},
+      {"PASSWD=\"a=b DEST=X\" DEST=PRD", "a=b DEST=X", "PRD"},  // no word inside quotes
+      {"DEST=\"PRD\"", "", "PRD"},
+      {"PASSWD=a\"b DEST=PRD", "a\"b", "PRD"},  // a quote inside a word is kept
+  };
+  for (const Case& c : cases) {
+    ConnectString parsed;
+    ASSERT_TRUE(parse_connect_string(c.text, parsed)) << c.text;
+    EXPECT_EQ(parsed.password, c.password) << c.text;
+    EXPECT_EQ(parsed.destination, c.destination) << c.text;
+  }
+}
+
 TEST(ConnectString, RejectsMalformedWords) {
   const char* bad[] = {
       "CLIENT=100 USER",             // a word without '='
@@ -40,6 +63,9 @@ TEST(ConnectString, RejectsMalformedWords) {
       "DEST=A DEST=A",               // even with the same value
       "PASSWD=with blank DEST=PRD",  // a blank splits the password: "blank" has no '='
       "=100",                        // an empty key
+      "PASSWD=\"open DEST=PRD",      // a quote never closed
+      "PASSWD=\"a\"b DEST=PRD",      // the closing quote does not end the word
+      "USER =X",                     // the key ends at the blank
   };
   for (const char* text : bad) {
     ConnectString c;

@@ -23,7 +23,6 @@ namespace {
 // The connect, the hello and the reply to the open share this limit: a
 // partner that sends its bytes slowly cannot hold an open any longer.
 constexpr int kOpenLimitMs = 10000;
-constexpr const char* kDestinationFile = "SapRfc.ini";
 
 constexpr const char* kReasonBroken = "connection to partner broken";
 
@@ -307,7 +306,7 @@ Handle open_connection(const Partner& partner, const wire::OpenRequest& logon,
   return log_on(operation, endpoint, logon);
 }
 
-Handle open_destination(const char* connect_string) {
+Handle open_destination(const char* connect_string, const char* destination_file) {
   constexpr const char* kOperation = "RfcOpenEx";
   ConnectString parsed;
   if (connect_string == nullptr || !parse_connect_string(connect_string, parsed) ||
@@ -316,7 +315,7 @@ Handle open_destination(const char* connect_string) {
   }
   std::string ini;
   DestinationEntry entry;
-  if (!read_destination_file(kDestinationFile, ini) ||
+  if (!read_destination_file(destination_file, ini) ||
       !find_destination(ini, parsed.destination, entry)) {
     return fail_open(kOperation, kKeyCommunication,
                      "destination " + parsed.destination + " not found in SapRfc.ini");

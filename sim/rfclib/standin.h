@@ -69,10 +69,11 @@ struct Partner {
 Handle open_connection(const Partner& partner, const wire::OpenRequest& logon,
                        const char* operation);
 
-// RfcOpenEx: the partner is the destination of SapRfc.ini in the working
-// directory that the connect string ("CLIENT=... USER=... PASSWD=...
-// LANG=... DEST=...") names; 0 when that failed.
-Handle open_destination(const char* connect_string);
+// RfcOpenEx: the partner is the destination of `destination_file` (by
+// default SapRfc.ini in the working directory) that the connect string
+// ("CLIENT=... USER=... PASSWD=... LANG=... DEST=...") names; 0 when that
+// failed. A reason names the file SapRfc.ini whatever file was read.
+Handle open_destination(const char* connect_string, const char* destination_file = "SapRfc.ini");
 
 // Closes the connection; 0 closes every open one. An unknown or closed
 // handle is ignored. Safe inside the error callback.

@@ -285,7 +285,7 @@ bool get_endpoint(Checker& k, const json& v, const std::string& where, SystemSce
 bool get_system(Checker& k, const json& v, const std::string& where, SystemScenario& s) {
   if (!only_keys(k, v, where,
                  {"name", "host", "sysnr", "port", "accounts", "versions", "work_processes", "open",
-                  "functions", "library_faults"})) {
+                  "functions", "library_faults", "logon_at_first_call"})) {
     return false;
   }
   if (!v.contains("name")) return k.fail(where, "needs \"name\"");
@@ -317,6 +317,11 @@ bool get_system(Checker& k, const json& v, const std::string& where, SystemScena
         return false;
       }
     }
+  }
+  if (v.contains("logon_at_first_call") &&
+      !get_bool(k, v["logon_at_first_call"], where + ".logon_at_first_call",
+                s.logon_at_first_call)) {
+    return false;
   }
   if (v.contains("library_faults") &&
       !get_faults(k, v["library_faults"], where + ".library_faults", s.library_faults)) {

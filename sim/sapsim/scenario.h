@@ -57,6 +57,9 @@ struct SystemScenario {
   std::vector<VersionRow> versions;
   std::vector<std::string> work_processes;  // WPLISTNMS rows of 173 bytes
   OpenDirective open;
+  // A classic open (RfcOpen, RfcOpenEx) only connects: a logon the system
+  // refuses fails the first call instead, as with SAP's classic library.
+  bool logon_at_first_call = false;
   std::map<std::string, FunctionDirective> functions;
   std::vector<std::string> library_faults;
 };

@@ -23,6 +23,7 @@ TEST(Scenario, ReadsAFullSystem) {
         {"WP_TYP": "DIA", "WP_MANDT": "100", "WP_BNAME": "SMITH", "count": 2},
         {"WP_TYP": "BTCX", "WP_WAITTIM": "123456789"}, {"WP_NO": "\u00e9", "count": 0}],
       "open": {"delay_ms": 5, "dribble_ms": 7, "reject": true, "trace_lines": ["a", "b"]},
+      "logon_at_first_call": true,
       "functions": {
         "SXMI_LOGON": {"rc": 2, "exception": "VERSION_NOT_SUPPORTED", "at": "call"},
         "SXMI_VERSIONS_GET": {"rows": [{"interface": "XMB", "version": "1.10"}], "trace": false},
@@ -59,7 +60,9 @@ TEST(Scenario, ReadsAFullSystem) {
   EXPECT_EQ((*prd.functions.at("SXMI_VERSIONS_GET").rows)[0].version, "1.10");
   EXPECT_TRUE(prd.functions.at("SXMI_LOGOFF").drop);
   EXPECT_EQ(prd.library_faults.size(), 3u);
+  EXPECT_TRUE(prd.logon_at_first_call);
   EXPECT_EQ(s.systems[1].port, 4000u);
+  EXPECT_FALSE(s.systems[1].logon_at_first_call);
   EXPECT_FALSE(s.systems[1].accounts);
   ASSERT_EQ(s.systems[1].versions.size(), 1u);  // the default row
   EXPECT_EQ(s.systems[1].versions[0].interface, "XMB");
@@ -96,6 +99,8 @@ TEST(Scenario, RejectsWhatBreaksARule) {
       {"no host", R"({"systems":[{"name":"A","sysnr":"00"}]})"},
       {"host not loopback", R"({"systems":[{"name":"A","host":"192.168.1.1","sysnr":"00"}]})"},
       {"host a name", R"({"systems":[{"name":"A","host":"localhost","sysnr":"00"}]})"},
+      {"logon_at_first_call not a boolean",
+       R"({"systems":[{"name":"A","host":"127.0.0.1","sysnr":"00","logon_at_first_call":1}]})"},
       {"sysnr and port",
        R"({"systems":[{"name":"A","host":"127.0.0.1","sysnr":"00","port":3300}]})"},
       {"neither sysnr nor port", R"({"systems":[{"name":"A","host":"127.0.0.1"}]})"},

@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 
 #include "sim/sapsim/modules.h"
 #include "sim/sapsim/platform.h"
@@ -134,8 +135,16 @@ class Session : public std::enable_shared_from_this<Session> {
     } else {
       reply.reason = reason;
     }
-    reply.logon = logon;
-    if (logon == wire::Logon::ok) {
+    // Under logon_at_first_call a classic open only connects, as with SAP's
+    // classic library: a logon the system refuses fails the first call, and
+    // the open is answered as accepted.
+    if (logon_waits_for_first_call(request, logon)) {
+      refused_logon_ =
+          wire::Outcome{1, std::string(), reply.reason, reply.trace, reply.trace_lines};
+      reply = wire::OpenReply{};
+    }
+    reply.logon = refused_logon_ ? wire::Logon::ok : logon;
+    if (reply.logon == wire::Logon::ok) {
       reply.library_faults = system_.library_faults;
       if (request.via == wire::OpenVia::rfc_open_connection)
         reply.descriptions = module_descriptions();
@@ -147,7 +156,25 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     write_event(log_, open_event(system_.name, request, logon, ""));
-    send_open_answer(std::move(out), logon == wire::Logon::ok);
+    send_open_answer(std::move(out), reply.logon == wire::Logon::ok);
+  }
+
+  bool logon_waits_for_first_call(const wire::OpenRequest& request, wire::Logon logon) const {
+    const bool refused = logon == wire::Logon::rejected || logon == wire::Logon::unknown_client;
+    return refused && system_.logon_at_first_call &&
+           request.via != wire::OpenVia::rfc_open_connection;
+  }
+
+  // The first call on a connection whose logon was refused: RfcCall fails
+  // with the logon's reason, and the system ends the connection.
+  void refuse_first_call(const wire::CallRequest& request) {
+    const wire::Outcome outcome = *refused_logon_;
+    refused_logon_.reset();
+    std::string out;
+    wire::append_frame(wire::CallAccept{outcome}, out);
+    send(std::move(out));
+    write_event(log_, call_event(system_.name, request, outcome, ""));
+    end_after_writes();
   }
 
   // Sends the answer to the open, all at once or dribbled, and then serves
@@ -188,6 +215,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void handle_call(wire::CallRequest request) {
+    if (refused_logon_) {
+      refuse_first_call(request);
+      return;
+    }
     CallPlan plan = plan_call(system_, xmi_, request);
     std::string accepted;  // the acceptance, when the answer meets the directive
     if (!plan.at_call) wire::append_frame(wire::CallAccept{}, accepted);
@@ -308,6 +339,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::deque<std::string> outbox_;
   Phase phase_ = Phase::hello;
   XmiState xmi_;
+  std::optional<wire::Outcome> refused_logon_;  // a logon that waits for the first call
   bool reading_ = false;
   bool writing_ = false;
   bool busy_ = false;
