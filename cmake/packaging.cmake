@@ -94,7 +94,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_SENSOR_PACKAGE_NAME velotrix)
-  set(CPACK_DEBIAN_SENSOR_PACKAGE_DEPENDS "libc6, libstdc++6")
+  # The sensor and velotrix-passwd hold the C++ library and use the system's
+  # libgcc_s (see the top-level CMakeLists.txt); sapsim uses the shared C++
+  # library.
+  set(CPACK_DEBIAN_SENSOR_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1")
   set(CPACK_DEBIAN_TRIAL_PACKAGE_NAME velotrix-trial)
   set(CPACK_DEBIAN_TRIAL_PACKAGE_DEPENDS "velotrix (= ${PROJECT_VERSION}), libc6, libstdc++6")
   # The first line is the package's summary (with no CPACK_PACKAGE_DESCRIPTION_SUMMARY,
