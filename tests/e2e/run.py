@@ -257,6 +257,9 @@ DECOY_DEPENDENCY = {"linux": "rfcdecoydep.so", "wine": "rfcdecoydep.dll"}
 HELPERS = {
     ("linux", "helper"): "librfchelper.so", ("linux", "helper-base"): "librfchelperbase.so",
     ("wine", "helper"): "rfchelper.dll", ("wine", "helper-base"): "rfchelperbase.dll",
+    # Only as `garbage-libc`: a file named like the C library, which the
+    # sensor has loaded already.
+    ("linux", "libc"): "libc.so.6",
 }
 HELPED_KINDS = ("helped-nw", "helped-classic", "helper", "helper-base")
 
@@ -668,7 +671,7 @@ class Runner:
             place, kind = entry.rsplit(":", 1)
             file_kind = kind.split("-")[-1]
             name = (DECOY_DEPENDENCY[platform.name] if kind == "dependency"
-                    else HELPERS.get((platform.name, kind))
+                    else HELPERS.get((platform.name, kind.replace("garbage-", "", 1)))
                     or STAND_INS[(platform.name, file_kind)])
             target = os.path.join(library_place(places, directory, place), name)
             if make_special_library(kind, target, decoy_dir):
