@@ -24,7 +24,9 @@ A case passes when standard output is exactly the document given (and that
 passes the end-to-end suite's strict parse and JSON Schema,
 tests/e2e/script_v2_check.py), the exit status 0, standard error empty, the files named lie in the scripts directory
 (or not), no entry of `/` or of the temporary root outside the scripts
-directory was made or removed, and no process is left in the directory.
+directory was made or removed, the account left nothing in /tmp, /var/tmp
+or /dev/shm (the places any account may write to), and no process is left
+in the directory.
 
     tests/probe/probe_run.py [--build build/linux] [--programs DIR] [--standins DIR]
                              [--sapsim PATH] [-k NAME] [-v]
@@ -220,6 +222,28 @@ def entries_outside(root, scripts):
     return found
 
 
+# The places every account may write to; the switched account must leave
+# nothing there.
+SHARED_PLACES = ("/tmp", "/var/tmp", "/dev/shm")
+
+
+def owned_in_shared_places(uid):
+    found = set()
+    for place in SHARED_PLACES:
+        try:
+            names = os.listdir(place)
+        except OSError:
+            continue
+        for name in names:
+            path = os.path.join(place, name)
+            try:
+                if os.lstat(path).st_uid == uid:
+                    found.add(path)
+            except OSError:
+                continue
+    return found
+
+
 def processes_in(directory):
     found = []
     for entry in os.listdir("/proc"):
@@ -241,6 +265,10 @@ class Driver:
         self.base = base
         self.lines = {name: password_line(options.programs, password)
                       for name, password in PASSWORDS.items()}
+
+    def shared_places(self):
+        """What the switched account owns in the places all may write to."""
+        return owned_in_shared_places(self.account.uid) if self.account.switch else set()
 
     def make_scripts_directory(self, root, case, binding):
         os.chmod(root, 0o755)
@@ -286,6 +314,7 @@ class Driver:
         try:
             scripts, sensor = self.make_scripts_directory(root, case, binding)
             before = entries_outside(root, scripts)
+            shared_before = self.shared_places()
             try:
                 done = subprocess.run(self.account.command(sensor), cwd="/", env=ENVIRONMENT,
                                       input=case["parameters"].encode("latin-1"),
@@ -312,6 +341,9 @@ class Driver:
             if after != before:
                 problems.append("made outside the scripts directory: %s; removed: %s"
                                 % (sorted(after - before), sorted(before - after)))
+            made = self.shared_places() - shared_before
+            if made:
+                problems.append("the account made %s" % sorted(made))
             left = processes_in(scripts)
             if left:
                 problems.append("processes left in the scripts directory: %s" % left)
