@@ -67,7 +67,7 @@ std::vector<Parameter> parameters_of(const classic::Parameter* list) {
 std::vector<TableParameter> tables_of(const classic::Table* list) {
   std::vector<TableParameter> out;
   for (const classic::Table* t = list; t != nullptr && t->name != nullptr; ++t) {
-    out.push_back({name_of(t->name, t->name_length), table_of(t->table)});
+    out.push_back({name_of(t->name, t->name_length), table_of(t->table), t->type});
   }
   return out;
 }
@@ -257,7 +257,14 @@ standin::classic::Handle CLASSIC_CALL RfcOpenEx(char* connect_string,
 int CLASSIC_CALL RfcInstallStructure(const char* name, standin::classic::TypeElement* elements,
                                      unsigned count, standin::classic::TypeHandle* type) {
   if (count > 0 && elements == nullptr) return 1;
-  return standin::install_structure(name, type);
+  std::vector<standin::StructureField> fields;
+  unsigned offset = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const standin::classic::TypeElement& e = elements[i];
+    fields.push_back({standin::text_or_empty(e.name), standin::kind_of(e.type), e.length, offset});
+    offset += e.length;
+  }
+  return standin::install_structure(name, std::move(fields), type);
 }
 
 int CLASSIC_CALL RfcCall(standin::classic::Handle handle, const char* function,

@@ -75,10 +75,72 @@ struct ConnectionParameter {
 // Opaque handles.
 struct Connection;
 struct FunctionDesc;
-struct Data;  // a function, a structure (a table's row) or a table
+struct TypeDesc;  // the fields of a structure or of a table's rows
+struct Data;      // a function, a structure (a table's row) or a table
 using ConnectionHandle = Connection*;
 using FunctionDescHandle = FunctionDesc*;
+using TypeDescHandle = TypeDesc*;
 using DataHandle = Data*;
+
+// The types of fields and parameters (RFCTYPE) the stand-in gives.
+enum Type : int {
+  kTypeChar = 0,
+  kTypeByte = 4,
+  kTypeTable = 5,
+  kTypeInt = 8,
+};
+
+// Which way a parameter goes, seen from the function module (RFC_DIRECTION).
+enum Direction : int {
+  kImport = 0x01,
+  kExport = 0x02,
+  kChanging = 0x03,
+  kTables = 0x07,
+};
+
+// A name of up to 30 characters and its NUL.
+inline constexpr std::size_t kNameUnits = 31;
+
+// A field of a structure (RFC_FIELD_DESC): lengths and offsets in bytes,
+// "nuc" where a character takes one byte, "uc" where it takes two.
+struct FieldDesc {
+  SapUc name[kNameUnits];
+  Type type;
+  unsigned nuc_length;
+  unsigned nuc_offset;
+  unsigned uc_length;
+  unsigned uc_offset;
+  unsigned decimals;
+  TypeDescHandle type_desc;  // of a nested structure or table
+  void* extended_description;
+};
+
+// A parameter of a function (RFC_PARAMETER_DESC).
+struct ParameterDesc {
+  SapUc name[kNameUnits];
+  Type type;
+  Direction direction;
+  unsigned nuc_length;
+  unsigned uc_length;
+  unsigned decimals;
+  TypeDescHandle type_desc;  // of a structure or of a table's rows
+  SapUc default_value[kNameUnits];
+  SapUc parameter_text[80];
+  unsigned char optional;
+  void* extended_description;
+};
+
+// 62 bytes of name, the numbers, the pointers at their alignment.
+static_assert(offsetof(FieldDesc, type) == 64 && offsetof(FieldDesc, decimals) == 84 &&
+              offsetof(FieldDesc, type_desc) == 88);
+static_assert(sizeof(FieldDesc) == (sizeof(void*) == 4 ? 96 : 104));
+static_assert(offsetof(ParameterDesc, direction) == 68 && offsetof(ParameterDesc, decimals) == 80 &&
+              offsetof(ParameterDesc, type_desc) == (sizeof(void*) == 4 ? 84 : 88) &&
+              offsetof(ParameterDesc, default_value) == (sizeof(void*) == 4 ? 88 : 96) &&
+              offsetof(ParameterDesc, parameter_text) == (sizeof(void*) == 4 ? 150 : 158) &&
+              offsetof(ParameterDesc, optional) == (sizeof(void*) == 4 ? 310 : 318) &&
+              offsetof(ParameterDesc, extended_description) == (sizeof(void*) == 4 ? 312 : 320));
+static_assert(sizeof(ParameterDesc) == (sizeof(void*) == 4 ? 316 : 328));
 
 }  // namespace standin::nw
 
@@ -144,6 +206,32 @@ STANDIN_EXPORT const standin::nw::SapUc* CLASSIC_CALL RfcGetVersion(unsigned* ma
                                                                     unsigned* patch);
 STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcSetIniPath(const standin::nw::SapUc* directory,
                                                           standin::nw::ErrorInfo* error);
+// The descriptions: of a structure's or a table's rows (RfcDescribeType), of
+// the function a container was made for (RfcDescribeFunction), and their
+// fields and parameters by index (from 0) or by name.
+STANDIN_EXPORT standin::nw::TypeDescHandle CLASSIC_CALL
+RfcDescribeType(standin::nw::DataHandle data, standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::FunctionDescHandle CLASSIC_CALL
+RfcDescribeFunction(standin::nw::DataHandle function, standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcGetFieldCount(standin::nw::TypeDescHandle type,
+                                                             unsigned* count,
+                                                             standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcGetFieldDescByIndex(standin::nw::TypeDescHandle type,
+                                                                   unsigned index,
+                                                                   standin::nw::FieldDesc* field,
+                                                                   standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcGetFieldDescByName(standin::nw::TypeDescHandle type,
+                                                                  const standin::nw::SapUc* name,
+                                                                  standin::nw::FieldDesc* field,
+                                                                  standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL RfcGetParameterCount(
+    standin::nw::FunctionDescHandle function, unsigned* count, standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL
+RfcGetParameterDescByIndex(standin::nw::FunctionDescHandle function, unsigned index,
+                           standin::nw::ParameterDesc* parameter, standin::nw::ErrorInfo* error);
+STANDIN_EXPORT standin::nw::Rc CLASSIC_CALL
+RfcGetParameterDescByName(standin::nw::FunctionDescHandle function, const standin::nw::SapUc* name,
+                          standin::nw::ParameterDesc* parameter, standin::nw::ErrorInfo* error);
 }
 
 #endif  // VELOTRIX_SIM_RFCLIB_NW_ABI_H_

@@ -1,7 +1,9 @@
 #include "sim/rfclib/nw_data.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <unordered_set>
 
 #include "sim/rfclib/cp1252.h"
 
@@ -31,6 +33,12 @@ struct Live {
 };
 
 Live the_live;
+
+// The type descriptions of the interfaces that exist.
+std::unordered_set<const nw::TypeDesc*>& type_descs() {
+  static std::unordered_set<const nw::TypeDesc*> all;
+  return all;
+}
 
 std::uintptr_t address_of(const void* p) {
   return reinterpret_cast<std::uintptr_t>(p);
@@ -226,17 +234,34 @@ NwFailure set_chars(NwRecord record, const NwField& f, std::u16string_view value
   return nw_ok();
 }
 
-NwFailure get_chars(NwRecord record, const NwField& f, char16_t* buffer, unsigned length) {
-  if (f.kind != wire::ValueKind::chars) return wrong_kind(f);
-  const std::string_view value(record.bytes + f.offset, f.length);
-  if (length < value.size() && trailing_blanks_removed(value).size() > length) {
+// Fills the buffer with `units` and blanks after them.
+NwFailure fill_chars(std::u16string_view units, const NwField& f, char16_t* buffer,
+                     unsigned length) {
+  if (length < units.size()) {
     return failure(nw::kBufferTooSmall, "buffer too small for field " + f.name);
   }
   if (length > 0 && buffer == nullptr) return failure(nw::kInvalidParameter, "no buffer given");
+  std::copy(units.begin(), units.end(), buffer);
+  std::fill(buffer + units.size(), buffer + length, u' ');
+  return nw_ok();
+}
+
+NwFailure get_chars(NwRecord record, const NwField& f, char16_t* buffer, unsigned length) {
+  if (f.kind == wire::ValueKind::integer) {
+    std::int32_t n = 0;
+    std::memcpy(&n, record.bytes + f.offset, 4);
+    const std::string digits = std::to_string(n);
+    return fill_chars(std::u16string(digits.begin(), digits.end()), f, buffer, length);
+  }
+  if (f.kind != wire::ValueKind::chars) return wrong_kind(f);
+  if (length < f.length) {
+    return failure(nw::kBufferTooSmall, "buffer too small for field " + f.name);
+  }
+  if (buffer == nullptr) return failure(nw::kInvalidParameter, "no buffer given");
   // One code unit per byte, written straight into the caller's buffer.
-  const std::size_t n = std::min<std::size_t>(value.size(), length);
-  for (std::size_t i = 0; i < n; ++i) buffer[i] = utf16_unit_of_cp1252(value[i]);
-  std::fill(buffer + n, buffer + length, u' ');
+  const char* value = record.bytes + f.offset;
+  for (std::size_t i = 0; i < f.length; ++i) buffer[i] = utf16_unit_of_cp1252(value[i]);
+  std::fill(buffer + f.length, buffer + length, u' ');
   return nw_ok();
 }
 
@@ -268,9 +293,27 @@ NwFailure set_int(NwRecord record, const NwField& f, std::int32_t value) {
   return nw_ok();
 }
 
+// Characters that are a whole number between blanks, or only blanks (0).
+bool number_of_chars(std::string_view text, std::int32_t& number) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  text = trailing_blanks_removed(text);
+  number = 0;
+  if (text.empty()) return true;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
 NwFailure get_int(NwRecord record, const NwField& f, std::int32_t* value) {
-  if (f.kind != wire::ValueKind::integer) return wrong_kind(f);
+  if (f.kind == wire::ValueKind::bytes) return wrong_kind(f);
   if (value == nullptr) return failure(nw::kInvalidParameter, "no buffer given");
+  if (f.kind == wire::ValueKind::chars) {
+    std::int32_t number = 0;
+    if (!number_of_chars(std::string_view(record.bytes + f.offset, f.length), number)) {
+      return failure(nw::kConversionFailure, "field " + f.name + " holds no whole number");
+    }
+    *value = number;
+    return nw_ok();
+  }
   std::memcpy(value, record.bytes + f.offset, 4);
   return nw_ok();
 }
@@ -290,12 +333,27 @@ std::shared_ptr<const NwInterface> make_interface(
   for (const wire::TableDescription& t : description->tables) {
     shape->rows.push_back(row_layout(t));
   }
+  for (std::size_t t = 0; t < shape->rows.size(); ++t) {
+    auto type = std::make_unique<nw::TypeDesc>();
+    type->name = description->tables[t].name;
+    type->layout = &shape->rows[t];
+    type_descs().insert(type.get());
+    shape->row_types.push_back(std::move(type));
+  }
   shape->description = std::move(description);
   return shape;
 }
 
-NwTable::NwTable(const wire::TableDescription& d, const NwLayout& r)
-    : nw::Data(Kind::table), description(&d), row(&r) {}
+NwInterface::~NwInterface() {
+  for (const auto& type : row_types) type_descs().erase(type.get());
+}
+
+bool type_desc_alive(const nw::TypeDesc* type) {
+  return type != nullptr && type_descs().count(type) > 0;
+}
+
+NwTable::NwTable(const wire::TableDescription& d, const NwLayout& r, const nw::TypeDesc* t)
+    : nw::Data(Kind::table), description(&d), row(&r), row_type(t) {}
 NwTable::NwTable(NwTable&&) noexcept = default;
 NwTable::~NwTable() = default;
 
@@ -304,7 +362,7 @@ NwFunction::NwFunction(std::shared_ptr<const NwInterface> i)
   const auto& described = shape->description->tables;
   tables.reserve(described.size());
   for (std::size_t t = 0; t < described.size(); ++t) {
-    tables.emplace_back(described[t], shape->rows[t]);
+    tables.emplace_back(described[t], shape->rows[t], shape->row_types[t].get());
   }
 }
 

@@ -22,6 +22,12 @@ struct NwFailure {
   nw::Group group = nw::kGroupOk;
   std::string key;      // empty: the name of the code
   std::string message;  // Windows-1252
+  // The ABAP message behind it, when there is one: class, type, number and
+  // its first variable.
+  std::string abap_class = {};
+  std::string abap_type = {};
+  std::string abap_number = {};
+  std::string abap_v1 = {};
 };
 
 inline NwFailure nw_ok() {
@@ -70,26 +76,46 @@ struct NwRecord {
 // The field operations, on a field of the record's layout. Each refuses a
 // field of another kind.
 NwFailure set_chars(NwRecord record, const NwField& field, std::u16string_view value);
-// Blank-fills `length` code units, no NUL. A buffer shorter than the value
-// without its trailing blanks is too small.
+// The field's characters and blanks after them to `length` code units, no
+// NUL, as SAP documents RfcGetChars; a buffer shorter than the field is too
+// small. An integer field gives its digits.
 NwFailure get_chars(NwRecord record, const NwField& field, char16_t* buffer, unsigned length);
 NwFailure set_bytes(NwRecord record, const NwField& field, const unsigned char* value,
                     unsigned length);
 // Zero-fills `length` bytes; a buffer shorter than the field is too small.
 NwFailure get_bytes(NwRecord record, const NwField& field, unsigned char* buffer, unsigned length);
 NwFailure set_int(NwRecord record, const NwField& field, std::int32_t value);
+// An integer field, or a character field that holds a whole number (blank:
+// 0), as SAP documents RfcGetInt for characters.
 NwFailure get_int(NwRecord record, const NwField& field, std::int32_t* value);
 
 // The failure for a name the container does not have.
 NwFailure unknown_field(std::string_view name);
 
+// The description of a table's rows: the table parameter's name and the
+// layout of its rows.
+struct nw::TypeDesc {
+  std::string name;
+  const NwLayout* layout = nullptr;
+};
+
 // A function's interface as its containers lay it out: its scalar
-// parameters as one record, and the rows of each table parameter.
+// parameters as one record, and the rows of each table parameter with
+// their description.
 struct NwInterface {
   std::shared_ptr<const wire::FunctionDescription> description;
   NwLayout parameters;
-  std::vector<NwLayout> rows;  // in the order of description->tables
+  std::vector<NwLayout> rows;                            // in the order of description->tables
+  std::vector<std::unique_ptr<nw::TypeDesc>> row_types;  // the same order
+
+  NwInterface() = default;
+  NwInterface(const NwInterface&) = delete;
+  NwInterface& operator=(const NwInterface&) = delete;
+  ~NwInterface();
 };
+
+// A type description made by make_interface() and not given up since.
+bool type_desc_alive(const nw::TypeDesc* type);
 
 std::shared_ptr<const NwInterface> make_interface(
     std::shared_ptr<const wire::FunctionDescription> description);
@@ -116,12 +142,13 @@ struct NwRowBlock;
 
 // A table parameter: its rows back to back, and the current row.
 struct NwTable final : nw::Data {
-  NwTable(const wire::TableDescription& d, const NwLayout& r);
+  NwTable(const wire::TableDescription& d, const NwLayout& r, const nw::TypeDesc* t);
   NwTable(NwTable&&) noexcept;
   ~NwTable();
 
   const wire::TableDescription* description;
   const NwLayout* row;
+  const nw::TypeDesc* row_type;
   std::string bytes;
   std::size_t count = 0;
   std::size_t current = 0;

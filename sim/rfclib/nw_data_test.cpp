@@ -83,8 +83,18 @@ TEST(NwRecord, FieldsStartBlankOrZeroAndKeepTheirWidths) {
   // Characters go in as their Windows-1252 bytes and come back as they went.
   ASSERT_EQ(r.set_chars(u"NAME", u"\u20AC\u00E9 "), nw::kOk);
   EXPECT_EQ(r.bytes().substr(0, 4), "\x80\xE9  ");
-  ASSERT_EQ(r.get_chars(u"NAME", chars, 2), nw::kOk);  // as long as the value
-  EXPECT_EQ(std::u16string(chars, 2), u"\u20AC\u00E9");
+  ASSERT_EQ(r.get_chars(u"NAME", chars, 4), nw::kOk);  // as long as the field
+  EXPECT_EQ(std::u16string(chars, 4), u"\u20AC\u00E9  ");
+  // An integer reads as its digits, and characters that are digits as an
+  // integer.
+  ASSERT_EQ(r.get_chars(u"COUNT", chars, 6), nw::kOk);
+  EXPECT_EQ(std::u16string(chars, 6), u"-2    ");
+  ASSERT_EQ(r.set_chars(u"NAME", u" -17"), nw::kOk);
+  ASSERT_EQ(r.get_int(u"NAME", &count), nw::kOk);
+  EXPECT_EQ(count, -17);
+  ASSERT_EQ(r.set_chars(u"NAME", u""), nw::kOk);
+  ASSERT_EQ(r.get_int(u"NAME", &count), nw::kOk);  // blank is 0
+  EXPECT_EQ(count, 0);
 }
 
 TEST(NwRecord, WrongNamesTypesAndSizesAreRefused) {
@@ -106,6 +116,9 @@ TEST(NwRecord, WrongNamesTypesAndSizesAreRefused) {
       {"integer of chars", nw::kConversionFailure, r.get_int(u"NAME", &number)},
       {"too long", nw::kBufferTooSmall, r.set_chars(u"NAME", u"abcde")},
       {"buffer too short", nw::kBufferTooSmall, r.get_chars(u"NAME", chars, 3)},
+      {"buffer too short for the integer's digits", nw::kBufferTooSmall,
+       r.get_chars(u"COUNT", chars, 0)},
+      {"raw bytes as characters", nw::kConversionFailure, r.get_chars(u"RAW", chars, 3)},
       {"bytes buffer too short", nw::kBufferTooSmall, r.get_bytes(u"RAW", bytes, 1)},
       {"bytes too long", nw::kBufferTooSmall, r.set_bytes(u"RAW", "abc", 3)},
       {"not Windows-1252", nw::kConversionFailure, r.set_chars(u"NAME", u"\u0100")},

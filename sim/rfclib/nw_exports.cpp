@@ -39,7 +39,7 @@ struct nw::FunctionDesc {
 
 namespace {
 
-constexpr const char16_t kVersionText[] = u"7.50 stand-in";
+constexpr const char16_t kVersionText[] = u"7500.0.12 (7.50 patch level 12, stand-in)";
 
 // ---- texts and the error record ------------------------------------------------
 
@@ -111,6 +111,10 @@ nw::Rc report_failure(nw::ErrorInfo* error, const NwFailure& f) {
   error->group = f.group;
   put_text(error->key, f.key.empty() ? code_name(f.code) : f.key);
   put_text(error->message, f.message);
+  put_text(error->abap_msg_class, f.abap_class);
+  put_text(error->abap_msg_type, f.abap_type);
+  put_text(error->abap_msg_number, f.abap_number);
+  put_text(error->abap_msg_v1, f.abap_v1);
   return f.code;
 }
 
@@ -147,9 +151,9 @@ nw::Connection* live_connection(nw::ConnectionHandle handle) {
   return handle->open && connection_open(handle->core) ? handle : nullptr;
 }
 
-// The descriptions handed out, by function name (a map never moves its
-// values) and by that name in UTF-16 as it is asked for, and the set of
-// their addresses.
+// The descriptions handed out, by system and function name (a map never
+// moves its values) and by those names in UTF-16 as they are asked for,
+// and the set of their addresses.
 struct Repository {
   std::map<std::string, nw::FunctionDesc> by_name;
   std::map<std::u16string, nw::FunctionDesc*, std::less<>> by_utf16_name;
@@ -258,8 +262,9 @@ NwFailure open_failure() {
   if (f.key == kKeyLogon) {
     return NwFailure{nw::kLogonFailure, nw::kLogonFailureGroup, std::string(), f.message};
   }
+  // A partner that reported its block of lines: the block is the message.
   return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup, std::string(),
-                   f.message};
+                   f.block.empty() ? f.message : f.block};
 }
 
 // ashost + sysnr: the application server on port 3300 + sysnr, as the core
@@ -400,8 +405,19 @@ NwFailure invoke(nw::Connection& c, NwFunction& function) {
   return nw_ok();
 }
 
+// A description is kept per system, as the library keeps a repository for
+// each system ID, under the system's name and the function's name.
+std::string repository_key(const std::string& system, std::string_view function) {
+  std::string key = system;
+  key += '\0';
+  key += function;
+  return key;
+}
+
 NwFailure describe(nw::Connection& c, const std::string& name, nw::FunctionDesc*& handle) {
-  const auto known = repository().by_name.find(name);
+  const std::string system = system_of(c.core);
+  const std::string key = repository_key(system, name);
+  const auto known = repository().by_name.find(key);
   if (known != repository().by_name.end()) {
     handle = &known->second;
     return nw_ok();
@@ -413,20 +429,43 @@ NwFailure describe(nw::Connection& c, const std::string& name, nw::FunctionDesc*
     return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup, std::string(),
                      last_failure().message};
   }
+  if (status == DescribeStatus::refused) {
+    return NwFailure{nw::kAbapRuntimeFailure, nw::kAbapRuntimeFailureGroup, d->refusal_key,
+                     d->refusal_message};
+  }
   if (status == DescribeStatus::not_found) {
-    return NwFailure{nw::kAbapException, nw::kAbapApplicationFailure, "FU_NOT_FOUND",
-                     "Function module " + name + " not found"};
+    // Message FL 046, shown as the library shows a message whose text it
+    // does not have.
+    return NwFailure{nw::kAbapException,
+                     nw::kAbapApplicationFailure,
+                     "FU_NOT_FOUND",
+                     "ID:FL Type:E Number:046 " + name,
+                     "FL",
+                     "E",
+                     "046",
+                     name};
   }
   handle = &repository()
-                .by_name.emplace(name, nw::FunctionDesc{make_interface(std::move(d))})
+                .by_name.emplace(key, nw::FunctionDesc{make_interface(std::move(d))})
                 .first->second;
   repository().handed_out.insert(handle);
-  repository().by_utf16_name.emplace(utf16_of_cp1252(name), handle);
+  std::u16string wide_key = utf16_of_cp1252(system);
+  wide_key += u'\0';
+  wide_key += utf16_of_cp1252(name);
+  repository().by_utf16_name.emplace(std::move(wide_key), handle);
   return nw_ok();
 }
 
 bool desc_alive(const nw::FunctionDesc* handle) {
   return repository().handed_out.count(handle) > 0;
+}
+
+// The description a function container was made from.
+nw::FunctionDesc* desc_of(const std::shared_ptr<const NwInterface>& shape) {
+  for (auto& [key, desc] : repository().by_name) {
+    if (desc.shape == shape) return &desc;
+  }
+  return nullptr;
 }
 
 // ---- fields ------------------------------------------------------------------------
@@ -448,6 +487,112 @@ nw::Rc on_field(nw::DataHandle data, const nw::SapUc* name, nw::ErrorInfo* error
   const NwField* field = name == nullptr ? nullptr : record.layout->find(text_view(name));
   if (field == nullptr) return report(error, unknown_name(name));
   return report(error, operation(record, *field));
+}
+
+// ---- descriptions ----------------------------------------------------------------
+
+nw::Type type_of(wire::ValueKind kind) {
+  switch (kind) {
+    case wire::ValueKind::bytes:
+      return nw::kTypeByte;
+    case wire::ValueKind::integer:
+      return nw::kTypeInt;
+    case wire::ValueKind::chars:
+      break;
+  }
+  return nw::kTypeChar;
+}
+
+// Bytes of a field where a character takes two, and where it lies in such
+// a record: each field after the one before it, an integer on a multiple
+// of 4, characters on a multiple of 2.
+unsigned uc_length_of(const NwField& f) {
+  return f.kind == wire::ValueKind::chars ? 2 * f.length : f.length;
+}
+
+unsigned uc_alignment_of(const NwField& f) {
+  switch (f.kind) {
+    case wire::ValueKind::integer:
+      return 4;
+    case wire::ValueKind::chars:
+      return 2;
+    case wire::ValueKind::bytes:
+      break;
+  }
+  return 1;
+}
+
+unsigned uc_offset_of(const NwLayout& layout, const NwField& field) {
+  unsigned offset = 0;
+  for (const NwField& f : layout.fields) {
+    const unsigned align = uc_alignment_of(f);
+    offset = (offset + align - 1) / align * align;
+    if (&f == &field) return offset;
+    offset += uc_length_of(f);
+  }
+  return offset;
+}
+
+void describe_field(const NwLayout& layout, const NwField& f, nw::FieldDesc& out) {
+  std::memset(&out, 0, sizeof out);
+  put_text(out.name, f.name);
+  out.type = type_of(f.kind);
+  out.nuc_length = f.length;
+  out.nuc_offset = f.offset;
+  out.uc_length = uc_length_of(f);
+  out.uc_offset = uc_offset_of(layout, f);
+}
+
+// The parameters of a function as its description lists them: the scalar
+// ones in their order, then the tables.
+std::size_t parameter_count(const NwInterface& shape) {
+  return shape.parameters.fields.size() + shape.rows.size();
+}
+
+void describe_parameter(const NwInterface& shape, std::size_t index, nw::ParameterDesc& out) {
+  std::memset(&out, 0, sizeof out);
+  const auto& scalars = shape.description->parameters;
+  if (index < scalars.size()) {
+    const NwField& f = shape.parameters.fields[index];
+    put_text(out.name, f.name);
+    out.type = type_of(f.kind);
+    out.direction = scalars[index].direction == wire::Direction::sent ? nw::kImport : nw::kExport;
+    out.nuc_length = f.length;
+    out.uc_length = uc_length_of(f);
+    return;
+  }
+  const std::size_t t = index - scalars.size();
+  put_text(out.name, shape.description->tables[t].name);
+  out.type = nw::kTypeTable;
+  out.direction = nw::kTables;
+  out.nuc_length = shape.description->tables[t].row_length;
+  out.uc_length = out.nuc_length;
+  out.type_desc = shape.row_types[t].get();
+}
+
+// The index of a parameter by its name; parameter_count() when there is none.
+std::size_t parameter_index(const NwInterface& shape, const nw::SapUc* name) {
+  const std::size_t count = parameter_count(shape);
+  if (name == nullptr) return count;
+  const std::u16string_view wanted = text_view(name);
+  const NwField* scalar = shape.parameters.find(wanted);
+  if (scalar != nullptr) return static_cast<std::size_t>(scalar - shape.parameters.fields.data());
+  for (std::size_t t = 0; t < shape.rows.size(); ++t) {
+    if (utf16_equals_cp1252(wanted, shape.description->tables[t].name)) {
+      return shape.parameters.fields.size() + t;
+    }
+  }
+  return count;
+}
+
+NwFailure unknown_parameter(const nw::SapUc* name) {
+  std::string parameter;
+  if (name != nullptr) bytes_of(name, parameter);
+  return failure(nw::kInvalidParameter, "parameter '" + parameter + "' not found");
+}
+
+NwFailure no_record(const char* what) {
+  return failure(nw::kInvalidParameter, std::string("no ") + what + " given");
 }
 
 NwTable* table_handle(nw::DataHandle table, NwFailure& result) {
@@ -492,7 +637,10 @@ RfcGetFunctionDesc(standin::nw::ConnectionHandle connection, const standin::nw::
   }
   if (name != nullptr) {
     const auto& known = standin::repository().by_utf16_name;
-    const auto found = known.find(standin::text_view(name));
+    std::u16string key = standin::utf16_of_cp1252(standin::system_of(c->core));
+    key += u'\0';
+    key += standin::text_view(name);
+    const auto found = known.find(key);
     if (found != known.end()) {
       standin::succeed(error);
       return found->second;
@@ -676,14 +824,127 @@ standin::nw::DataHandle CLASSIC_CALL RfcAppendNewRow(standin::nw::DataHandle tab
 
 const standin::nw::SapUc* CLASSIC_CALL RfcGetVersion(unsigned* major, unsigned* minor,
                                                      unsigned* patch) {
-  if (major != nullptr) *major = 7;
-  if (minor != nullptr) *minor = 50;
-  if (patch != nullptr) *patch = 0;
+  // As SAP's library of release 7.50, patch level 12, counts it.
+  if (major != nullptr) *major = 7500;
+  if (minor != nullptr) *minor = 0;
+  if (patch != nullptr) *patch = 12;
   return standin::kVersionText;
 }
 
 standin::nw::Rc CLASSIC_CALL RfcSetIniPath(const standin::nw::SapUc*,
                                            standin::nw::ErrorInfo* error) {
+  return standin::succeed(error);
+}
+
+standin::nw::TypeDescHandle CLASSIC_CALL RfcDescribeType(standin::nw::DataHandle data,
+                                                         standin::nw::ErrorInfo* error) {
+  standin::nw::Data* live = standin::nw_live(data);
+  const standin::nw::TypeDesc* type = nullptr;
+  if (live != nullptr && live->kind == standin::nw::Data::Kind::table) {
+    type = static_cast<standin::NwTable*>(live)->row_type;
+  } else if (live != nullptr && live->kind == standin::nw::Data::Kind::row) {
+    type = static_cast<standin::NwRow*>(live)->table->row_type;
+  }
+  if (type == nullptr) {
+    standin::report(error, standin::invalid_handle("structure or table"));
+    return nullptr;
+  }
+  standin::succeed(error);
+  return const_cast<standin::nw::TypeDesc*>(type);
+}
+
+standin::nw::FunctionDescHandle CLASSIC_CALL RfcDescribeFunction(standin::nw::DataHandle function,
+                                                                 standin::nw::ErrorInfo* error) {
+  standin::NwFunction* f = standin::live_function(function);
+  standin::nw::FunctionDesc* found = f == nullptr ? nullptr : standin::desc_of(f->shape);
+  if (found == nullptr) {
+    standin::report(error, standin::invalid_handle("function"));
+    return nullptr;
+  }
+  standin::succeed(error);
+  return found;
+}
+
+standin::nw::Rc CLASSIC_CALL RfcGetFieldCount(standin::nw::TypeDescHandle type, unsigned* count,
+                                              standin::nw::ErrorInfo* error) {
+  if (!standin::type_desc_alive(type))
+    return standin::report(error, standin::invalid_handle("type description"));
+  if (count == nullptr) return standin::report(error, standin::no_record("count"));
+  *count = static_cast<unsigned>(type->layout->fields.size());
+  return standin::succeed(error);
+}
+
+standin::nw::Rc CLASSIC_CALL RfcGetFieldDescByIndex(standin::nw::TypeDescHandle type,
+                                                    unsigned index, standin::nw::FieldDesc* field,
+                                                    standin::nw::ErrorInfo* error) {
+  if (!standin::type_desc_alive(type))
+    return standin::report(error, standin::invalid_handle("type description"));
+  const auto& fields = type->layout->fields;
+  if (index >= fields.size()) {
+    return standin::report(error, standin::failure(standin::nw::kInvalidParameter,
+                                                   "field index " + std::to_string(index) +
+                                                       " beyond the fields of " + type->name));
+  }
+  if (field == nullptr) return standin::report(error, standin::no_record("field description"));
+  standin::describe_field(*type->layout, fields[index], *field);
+  return standin::succeed(error);
+}
+
+standin::nw::Rc CLASSIC_CALL RfcGetFieldDescByName(standin::nw::TypeDescHandle type,
+                                                   const standin::nw::SapUc* name,
+                                                   standin::nw::FieldDesc* field,
+                                                   standin::nw::ErrorInfo* error) {
+  if (!standin::type_desc_alive(type))
+    return standin::report(error, standin::invalid_handle("type description"));
+  const standin::NwField* f =
+      name == nullptr ? nullptr : type->layout->find(standin::text_view(name));
+  if (f == nullptr) return standin::report(error, standin::unknown_name(name));
+  if (field == nullptr) return standin::report(error, standin::no_record("field description"));
+  standin::describe_field(*type->layout, *f, *field);
+  return standin::succeed(error);
+}
+
+standin::nw::Rc CLASSIC_CALL RfcGetParameterCount(standin::nw::FunctionDescHandle function,
+                                                  unsigned* count, standin::nw::ErrorInfo* error) {
+  if (!standin::desc_alive(function))
+    return standin::report(error, standin::invalid_handle("function description"));
+  if (count == nullptr) return standin::report(error, standin::no_record("count"));
+  *count = static_cast<unsigned>(standin::parameter_count(*function->shape));
+  return standin::succeed(error);
+}
+
+standin::nw::Rc CLASSIC_CALL RfcGetParameterDescByIndex(standin::nw::FunctionDescHandle function,
+                                                        unsigned index,
+                                                        standin::nw::ParameterDesc* parameter,
+                                                        standin::nw::ErrorInfo* error) {
+  if (!standin::desc_alive(function))
+    return standin::report(error, standin::invalid_handle("function description"));
+  const standin::NwInterface& shape = *function->shape;
+  if (index >= standin::parameter_count(shape)) {
+    return standin::report(
+        error, standin::failure(standin::nw::kInvalidParameter,
+                                "parameter index " + std::to_string(index) +
+                                    " beyond the parameters of " + shape.description->function));
+  }
+  if (parameter == nullptr)
+    return standin::report(error, standin::no_record("parameter description"));
+  standin::describe_parameter(shape, index, *parameter);
+  return standin::succeed(error);
+}
+
+standin::nw::Rc CLASSIC_CALL RfcGetParameterDescByName(standin::nw::FunctionDescHandle function,
+                                                       const standin::nw::SapUc* name,
+                                                       standin::nw::ParameterDesc* parameter,
+                                                       standin::nw::ErrorInfo* error) {
+  if (!standin::desc_alive(function))
+    return standin::report(error, standin::invalid_handle("function description"));
+  const standin::NwInterface& shape = *function->shape;
+  const std::size_t index = standin::parameter_index(shape, name);
+  if (index >= standin::parameter_count(shape))
+    return standin::report(error, standin::unknown_parameter(name));
+  if (parameter == nullptr)
+    return standin::report(error, standin::no_record("parameter description"));
+  standin::describe_parameter(shape, index, *parameter);
   return standin::succeed(error);
 }
 

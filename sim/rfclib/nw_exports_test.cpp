@@ -287,11 +287,12 @@ TEST_F(NwStandin, OpensLogOnOrSayWhyNot) {
 TEST_F(NwStandin, VersionAndIniPath) {
   unsigned major = 0, minor = 0, patch = 9;
   const nw::SapUc* text = n.version(&major, &minor, &patch);
-  EXPECT_EQ(major, 7u);
-  EXPECT_EQ(minor, 50u);
-  EXPECT_EQ(patch, 0u);
+  // Release 7.50 as SAP's library counts it: a major version of four digits.
+  EXPECT_EQ(major, 7500u);
+  EXPECT_EQ(minor, 0u);
+  EXPECT_EQ(patch, 12u);
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(std::u16string_view(text), u"7.50 stand-in");
+  EXPECT_EQ(std::u16string_view(text), u"7500.0.12 (7.50 patch level 12, stand-in)");
   Error e;
   EXPECT_EQ(n.set_ini_path(u".", &e.info), nw::kOk);
 }
@@ -458,7 +459,13 @@ TEST_F(NwStandin, UnknownFunctionsFieldsAndHandles) {
   EXPECT_EQ(e.info.code, nw::kAbapException);
   EXPECT_EQ(e.info.group, nw::kAbapApplicationFailure);
   EXPECT_EQ(e.key(), "FU_NOT_FOUND");
-  EXPECT_EQ(e.message(), "Function module Z_NOT_THERE not found");
+  // The message of FL 046 as the library shows one whose text it lacks,
+  // with the message's class, type, number and variable.
+  EXPECT_EQ(e.message(), "ID:FL Type:E Number:046 Z_NOT_THERE");
+  EXPECT_EQ(std::u16string(e.info.abap_msg_class), u"FL");
+  EXPECT_EQ(std::u16string(e.info.abap_msg_type), u"E");
+  EXPECT_EQ(std::u16string(e.info.abap_msg_number), u"046");
+  EXPECT_EQ(std::u16string(e.info.abap_msg_v1), u"Z_NOT_THERE");
 
   nw::DataHandle f = function(c, "SXMI_XMB_WP_LIST_READ");  // the connection still serves
   ASSERT_NE(f, nullptr);
@@ -477,10 +484,15 @@ TEST_F(NwStandin, UnknownFunctionsFieldsAndHandles) {
   const nw::Rc chars_as_int = n.get_int(f, u"EXTERNAL_USER_NAME", &number, &e.info);
   const nw::Rc too_long = set(f, "EXTERNAL_USER_NAME", u"MONITOR_OF_SEVENTEEN");
   const nw::Rc blanks_beyond = set(f, "EXTERNAL_USER_NAME", u"MONITOR                 ");
+  const nw::Rc letters_as_int = n.get_int(f, u"EXTERNAL_USER_NAME", &number, &e.info);
   nw::Rc short_buffer = nw::kOk;
   get(f, "EXTERNAL_USER_NAME", 6, &short_buffer);
-  nw::Rc buffer_for_value = nw::kUnknownError;
-  const std::u16string user = get(f, "EXTERNAL_USER_NAME", 7, &buffer_for_value);
+  nw::Rc buffer_for_value = nw::kOk;
+  get(f, "EXTERNAL_USER_NAME", 7, &buffer_for_value);
+  nw::Rc buffer_for_field = nw::kUnknownError;
+  const std::u16string user = get(f, "EXTERNAL_USER_NAME", 16, &buffer_for_field);
+  nw::Rc longer_buffer = nw::kUnknownError;
+  const std::u16string filled = get(f, "EXTERNAL_USER_NAME", 20, &longer_buffer);
   const nw::Rc not_windows_1252 = set(f, "EXTERNAL_USER_NAME", u"\u4E2D");
   const nw::Rc bytes_short = n.get_bytes(table(f, "SRV_LIST_NUMBERS"), u"HOSTADR", bytes, 4,
                                          &e.info);  // an empty table has no current row
@@ -489,16 +501,22 @@ TEST_F(NwStandin, UnknownFunctionsFieldsAndHandles) {
       {"unknown table", nw::kInvalidParameter, missing_table},
       {"unknown structure", nw::kInvalidParameter, missing_structure},
       {"integer field set as characters", nw::kConversionFailure, int_as_chars},
-      {"character field read as an integer", nw::kConversionFailure, chars_as_int},
+      {"blank character field read as an integer", nw::kOk, chars_as_int},
+      {"letters read as an integer", nw::kConversionFailure, letters_as_int},
       {"value longer than its field", nw::kBufferTooSmall, too_long},
       {"blanks beyond the field", nw::kOk, blanks_beyond},
       {"buffer shorter than the value", nw::kBufferTooSmall, short_buffer},
-      {"buffer as long as the value", nw::kOk, buffer_for_value},
+      {"buffer as long as the value, shorter than the field", nw::kBufferTooSmall,
+       buffer_for_value},
+      {"buffer as long as the field", nw::kOk, buffer_for_field},
+      {"buffer longer than the field", nw::kOk, longer_buffer},
       {"character outside Windows-1252", nw::kConversionFailure, not_windows_1252},
       {"field of an empty table", nw::kTableMoveEof, bytes_short},
   };
   for (const Case& k : cases) EXPECT_EQ(k.got, k.code) << k.name;
-  EXPECT_EQ(user, u"MONITOR");
+  // The field's characters and blanks after them; no NUL.
+  EXPECT_EQ(user, u"MONITOR" + std::u16string(9, u' '));
+  EXPECT_EQ(filled, u"MONITOR" + std::u16string(13, u' '));
   EXPECT_EQ(n.current_row(table(f, "SRV_LIST_NUMBERS"), &e.info), nullptr);
   EXPECT_EQ(e.info.code, nw::kTableMoveEof);
 

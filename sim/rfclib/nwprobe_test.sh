@@ -78,7 +78,7 @@ expect() {
   fi
 }
 
-version="version 7.50.0 '7.50 stand-in'"
+version="version 7500.0.12 '7500.0.12 (7.50 patch level 12, stand-in)'"
 expect "open, rows field by field, an exception, close" Secret1 0 "$version
 open code=0 group=0 key='' message=''
 row 'XMB|0.1       '

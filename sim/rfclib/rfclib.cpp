@@ -33,6 +33,8 @@ struct Connection {
   bool answer_pending = false;
   std::string exception;                                // the name receive_answer() last handed out
   std::vector<wire::FunctionDescription> descriptions;  // sent with the open's reply
+  std::string system;                                   // the system's name, from the reply
+  std::string function;                                 // of the call sent last
 };
 
 // Connection records live for the whole process (a deque never moves them),
@@ -60,7 +62,7 @@ bool& trace_file_enabled() {
 // Records a failure in the last-error record and the trace file.
 void report(const char* operation, const char* key, const std::string& reason, wire::TraceMode mode,
             const std::vector<std::string>& lines) {
-  last_error() = LastFailure{key, reason, std::string()};
+  last_error() = LastFailure{key, reason, std::string(), std::string()};
   if (trace_file_enabled()) append_trace_block(operation, reason, mode, lines);
 }
 
@@ -164,6 +166,12 @@ Handle log_on(const char* operation, const Endpoint& endpoint, const wire::OpenR
     return fail_open(operation, kKeyCommunication,
                      status == ReadStatus::timeout ? partner : kReasonBroken);
   }
+  if (reply.logon == wire::Logon::unreachable) {
+    close_socket(socket);
+    fail_open(operation, kKeyCommunication, reply.reason, reply.trace, reply.trace_lines);
+    for (const std::string& line : reply.trace_lines) last_error().block += line + "\n";
+    return 0;
+  }
   if (reply.logon != wire::Logon::ok) {
     close_socket(socket);
     return fail_open(operation, kKeyLogon, reply.reason, reply.trace, reply.trace_lines);
@@ -174,6 +182,7 @@ Handle log_on(const char* operation, const Endpoint& endpoint, const wire::OpenR
   c.socket = socket;
   c.inbox = std::move(inbox);
   c.descriptions = std::move(reply.descriptions);
+  c.system = std::move(reply.system);
   return static_cast<Handle>(connections().size());
 }
 
@@ -224,12 +233,37 @@ void fill_importing(const Parameter& p, const wire::Value& v) {
   std::memset(target + n, fill, p.length - n);
 }
 
-bool take_answer(const wire::CallAnswer& answer, std::span<const Parameter> importing,
-                 std::span<const TableParameter> tables) {
+// The partner's layout of a table parameter of `function`, as its
+// description gives it; null when it gave none.
+const wire::TableDescription* partner_rows(const Connection& c, const std::string& function,
+                                           std::string_view table) {
+  for (const wire::FunctionDescription& d : c.descriptions) {
+    if (d.function != function) continue;
+    for (const wire::TableDescription& t : d.tables) {
+      if (t.name == table) return &t;
+    }
+  }
+  return nullptr;
+}
+
+// Rows into the caller's table: converted to the structure it installed
+// for the table when the partner describes its rows, else as they are.
+bool take_rows(const Connection& c, const TableParameter& t, const wire::TableRows& rows) {
+  const std::vector<StructureField>* declared = structure_fields(t.type);
+  const wire::TableDescription* partner = partner_rows(c, c.function, t.name);
+  if (declared != nullptr && !declared->empty() && partner != nullptr &&
+      partner->row_length == rows.row_length) {
+    return table_append_converted(t.table, rows.rows, rows.row_count, *partner, *declared);
+  }
+  return table_append_rows(t.table, rows.rows, rows.row_length, rows.row_count);
+}
+
+bool take_answer(const Connection& c, const wire::CallAnswer& answer,
+                 std::span<const Parameter> importing, std::span<const TableParameter> tables) {
   for (const TableParameter& t : tables) {
     for (const wire::TableRows& rows : answer.tables) {
       if (rows.name != t.name || !table_alive(t.table)) continue;
-      if (!table_append_rows(t.table, rows.rows, rows.row_length, rows.row_count)) return false;
+      if (!take_rows(c, t, rows)) return false;
     }
   }
   for (const Parameter& p : importing) {
@@ -279,6 +313,11 @@ bool skip_pending_answer(Connection& c) {
   if (read_frame(c.socket, c.inbox, Deadline(), type, payload) != ReadStatus::frame) return false;
   c.answer_pending = false;
   return true;
+}
+
+DescribeStatus status_of(const wire::FunctionDescription& d) {
+  if (d.found) return DescribeStatus::found;
+  return d.refused() ? DescribeStatus::refused : DescribeStatus::not_found;
 }
 
 }  // namespace
@@ -345,6 +384,11 @@ bool connection_open(Handle handle) {
   return find_open(handle) != nullptr;
 }
 
+std::string system_of(Handle handle) {
+  const Connection* c = find_open(handle);
+  return c == nullptr ? std::string() : c->system;
+}
+
 int send_call(Handle handle, const char* function, std::span<const Parameter> exporting,
               std::span<const TableParameter> tables) {
   constexpr const char* kOperation = "RfcCall";
@@ -355,6 +399,7 @@ int send_call(Handle handle, const char* function, std::span<const Parameter> ex
   std::string payload;
   wire::CallRequest request;
   request.function = function == nullptr ? std::string() : function;
+  c->function = request.function;
   for (const Parameter& p : exporting) request.exporting.push_back(value_of(p));
   for (const TableParameter& t : tables) request.tables.push_back(rows_of(t));
   std::string out;
@@ -387,7 +432,7 @@ int receive_answer(Handle handle, std::span<const Parameter> importing,
     return connection_broken(kOperation, c);
   }
   if (answer.outcome.rc != kOk) return call_failed(kOperation, *c, answer.outcome, exception);
-  if (!take_answer(answer, importing, tables)) return connection_broken(kOperation, c);
+  if (!take_answer(*c, answer, importing, tables)) return connection_broken(kOperation, c);
   return kOk;
 }
 
@@ -402,7 +447,7 @@ DescribeStatus describe_function(Handle handle, const std::string& function,
   for (const wire::FunctionDescription& known : c->descriptions) {
     if (known.function == function) {
       description = known;
-      return description.found ? DescribeStatus::found : DescribeStatus::not_found;
+      return status_of(description);
     }
   }
   std::string out;
@@ -418,7 +463,7 @@ DescribeStatus describe_function(Handle handle, const std::string& function,
     connection_broken(kOperation, c);
     return DescribeStatus::failed;
   }
-  return description.found ? DescribeStatus::found : DescribeStatus::not_found;
+  return status_of(description);
 }
 
 }  // namespace standin

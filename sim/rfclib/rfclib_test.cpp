@@ -327,6 +327,7 @@ TEST_F(Rfclib, ImportedCharactersAreBlankFilledOrCutToTheCallersWidth) {
   const SeamCall wide = run(*s.connection, logon("ACME", "VELOTRIX", "XMB", "0.1", 30));
   ASSERT_TRUE(wide.outcome.ok());
   EXPECT_EQ(wide.importing().text.substr(24), std::string(6, ' '));
+  ASSERT_TRUE(run(*s.connection, logoff("XMB")).outcome.ok());  // a logon needs no open session
   const SeamCall narrow = run(*s.connection, logon("ACME", "VELOTRIX", "XMB", "0.1", 10));
   ASSERT_TRUE(narrow.outcome.ok());
   EXPECT_EQ(narrow.importing().text.size(), 10u);
@@ -348,13 +349,13 @@ TEST_F(Rfclib, EachModuleRaisesItsExceptions) {
       {wp_list_read("MONITOR"), CallResult::kException, "NOT_LOGGED_ON",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
       {logoff("XMB"), CallResult::kException, "NOT_LOGGED_ON", "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {logon("", "VELOTRIX", "XMB", "0.1"), CallResult::kException, "EXTCOMPANY_OR_PRODUCT_EMPTY",
+      {logon("", "VELOTRIX", "XMB", "0.1"), CallResult::kException, "INVALID_PARAMETERS",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {logon("ACME", "   ", "XMB", "0.1"), CallResult::kException, "EXTCOMPANY_OR_PRODUCT_EMPTY",
+      {logon("ACME", "   ", "XMB", "0.1"), CallResult::kException, "INVALID_PARAMETERS",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {logon("ACME", "VELOTRIX", "XAL", "0.1"), CallResult::kException, "INTERFACE_NOT_SUPPORTED",
+      {logon("ACME", "VELOTRIX", "XAL", "0.1"), CallResult::kException, "UNKNOWN_INTERFACE",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {logon("ACME", "VELOTRIX", "XMB", ""), CallResult::kException, "VERSION_NOT_SUPPORTED",
+      {logon("ACME", "VELOTRIX", "XMB", ""), CallResult::kException, "UNKNOWN_VERSION",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
       {other_function("RFC_PING"), CallResult::kSystemException, "CALL_FUNCTION_NOT_FOUND",
        "RFC_ERROR_SYSTEM_FAILURE"},

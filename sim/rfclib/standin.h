@@ -39,6 +39,9 @@ struct LastFailure {
   std::string key;
   std::string message;
   std::string exception;
+  // A communication failure the partner reported as a block of lines (a
+  // partner not reached): the lines, each ended by "\n"; empty otherwise.
+  std::string block;
 };
 const LastFailure& last_failure();
 
@@ -82,6 +85,10 @@ void close_connection(Handle handle);
 // True while the connection is open.
 bool connection_open(Handle handle);
 
+// The name of the system an open connection reached, as its reply gave
+// it; empty for anything else.
+std::string system_of(Handle handle);
+
 // ---- calls -----------------------------------------------------------------------
 
 // One value of a call: an exporting value read from `value`, or an
@@ -96,10 +103,13 @@ struct Parameter {
 };
 
 // One table parameter of a call: the table whose rows are sent and to
-// which the answer's rows are appended.
+// which the answer's rows are appended, and the row structure the caller
+// installed for it (0: none). With a structure, rows that the partner's
+// description lays out otherwise are converted field by field, by name.
 struct TableParameter {
   std::string_view name;
   Table* table = nullptr;
+  TypeHandle type = 0;
 };
 
 // RfcCall: sends the call and waits for the partner to accept it; kOk when
@@ -115,11 +125,12 @@ int receive_answer(Handle handle, std::span<const Parameter> importing,
 
 // ---- descriptions (for the NetWeaver stand-in) -------------------------------------
 
-enum class DescribeStatus { found, not_found, failed };
+enum class DescribeStatus { found, not_found, refused, failed };
 
 // The interface of `function`: one the open's reply brought, else the
-// partner's answer when asked. `failed` when the connection is not open or
-// broke (it is then closed, as by a failed call).
+// partner's answer when asked. `refused` when the partner refused the
+// lookup (the description holds its key and message). `failed` when the
+// connection is not open or broke (it is then closed, as by a failed call).
 DescribeStatus describe_function(Handle handle, const std::string& function,
                                  wire::FunctionDescription& description);
 

@@ -29,9 +29,43 @@ std::vector<const Table*>& live_tables() {
   return list;
 }
 
-std::vector<std::string>& structures() {
-  static std::vector<std::string> names;
-  return names;
+struct Structure {
+  std::string name;
+  std::vector<StructureField> fields;
+};
+
+std::vector<Structure>& structures() {
+  static std::vector<Structure> list;
+  return list;
+}
+
+char initial_byte(wire::ValueKind kind) {
+  return kind == wire::ValueKind::chars ? ' ' : '\0';
+}
+
+const wire::FieldDescription* partner_field(const wire::TableDescription& from,
+                                            const std::string& name) {
+  for (const wire::FieldDescription& f : from.fields) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+// One row of the partner's layout as a row of `width` bytes laid out as `to`.
+void convert_row(std::string_view row, const wire::TableDescription& from,
+                 const std::vector<StructureField>& to, std::size_t width, std::string& out) {
+  const std::size_t start = out.size();
+  out.append(width, ' ');
+  char* target = out.data() + start;
+  for (const StructureField& f : to) {
+    if (f.offset >= width) continue;
+    const std::size_t length = std::min<std::size_t>(f.length, width - f.offset);
+    std::fill_n(target + f.offset, length, initial_byte(f.kind));
+    const wire::FieldDescription* source = partner_field(from, f.name);
+    if (source == nullptr || source->kind != f.kind) continue;
+    const std::size_t n = std::min<std::size_t>(length, source->length);
+    std::copy_n(row.data() + source->offset, n, target + f.offset);
+  }
 }
 
 bool has_fault(std::string_view operation, std::string_view name) {
@@ -124,14 +158,40 @@ int it_delete(Table* table) {
   return 0;
 }
 
-int install_structure(const char* name, TypeHandle* type) {
+int install_structure(const char* name, std::vector<StructureField> fields, TypeHandle* type) {
   if (name == nullptr || type == nullptr) return 1;
   if (has_plain_fault("RfcInstallStructure") || has_fault("RfcInstallStructure", name)) return 1;
-  std::vector<std::string>& names = structures();
-  auto found = std::find(names.begin(), names.end(), name);
-  if (found == names.end()) found = names.insert(names.end(), name);
-  *type = static_cast<TypeHandle>(found - names.begin() + 1);
+  std::vector<Structure>& list = structures();
+  auto found =
+      std::find_if(list.begin(), list.end(), [name](const Structure& s) { return s.name == name; });
+  if (found == list.end()) found = list.insert(list.end(), Structure{name, {}});
+  found->fields = std::move(fields);
+  *type = static_cast<TypeHandle>(found - list.begin() + 1);
   return 0;
+}
+
+int install_structure(const char* name, TypeHandle* type) {
+  return install_structure(name, {}, type);
+}
+
+const std::vector<StructureField>* structure_fields(TypeHandle type) {
+  const std::vector<Structure>& list = structures();
+  if (type == 0 || type > list.size()) return nullptr;
+  return &list[type - 1].fields;
+}
+
+bool table_append_converted(Table* table, std::string_view rows, unsigned count,
+                            const wire::TableDescription& from,
+                            const std::vector<StructureField>& to) {
+  if (!table_alive(table)) return false;
+  const std::size_t partner_width = from.row_length;
+  if (partner_width * count > rows.size()) return false;
+  std::string converted;
+  for (unsigned i = 0; i < count; ++i) {
+    convert_row(rows.substr(i * partner_width, partner_width), from, to, table->row_length,
+                converted);
+  }
+  return table_append_rows(table, converted, table->row_length, count);
 }
 
 }  // namespace standin

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/wire/wire.h"
+
 namespace standin {
 
 // An internal table; a handle is valid from its creation to its deletion.
@@ -35,9 +37,23 @@ void* it_get_line(Table* table, unsigned row_number);
 // for a fault, which keeps the table.
 int it_delete(Table* table);
 
-// Gives the structure `name` its handle (the same one each time); 1 without
-// a name or a handle to set, or for a fault, which leaves *type as it was.
-int install_structure(const char* name, TypeHandle* type);
+// A field of an installed row structure, at its place in the row.
+struct StructureField {
+  std::string name;
+  wire::ValueKind kind = wire::ValueKind::chars;
+  unsigned length = 0;
+  unsigned offset = 0;
+};
+
+// Gives the structure `name` its handle (the same one each time) and keeps
+// its fields, those of the latest installation; 1 without a name or a
+// handle to set, or for a fault, which leaves *type and the fields as they
+// were.
+int install_structure(const char* name, std::vector<StructureField> fields, TypeHandle* type);
+int install_structure(const char* name, TypeHandle* type);  // no fields
+
+// The fields installed for a structure; null for a handle not given out.
+const std::vector<StructureField>* structure_fields(TypeHandle type);
 
 // ---- out of the faults' reach ----------------------------------------------------
 
@@ -52,6 +68,15 @@ std::string_view table_rows(const Table* table);  // the rows back to back
 // cut to the table's own row length. False when `rows` is too short or the
 // table would grow beyond its bound; the table is then unchanged.
 bool table_append_rows(Table* table, std::string_view rows, unsigned row_length, unsigned count);
+
+// Appends `count` rows laid out as `from` describes them, each converted
+// to the row `to` lays out: a field takes the value of the partner's field
+// of its name (characters blank-filled or cut, bytes and integers
+// zero-filled or cut), and stays blank or zero where the partner has no
+// such field or one of another kind. False as table_append_rows().
+bool table_append_converted(Table* table, std::string_view rows, unsigned count,
+                            const wire::TableDescription& from,
+                            const std::vector<StructureField>& to);
 
 // Creation and deletion for the tables a library builds for itself (the
 // NetWeaver stand-in's calls).

@@ -12,6 +12,8 @@ const char* logon_text(wire::Logon logon) {
       return "rejected";
     case wire::Logon::unknown_client:
       return "unknown_client";
+    case wire::Logon::unreachable:
+      return "unreachable";
   }
   return "ok";
 }

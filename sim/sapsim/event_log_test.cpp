@@ -28,6 +28,9 @@ TEST(EventLog, OpenLineHasThePasswordLengthOnly) {
       R"({"event":"open","system":"QAS","via":"RfcOpenEx","client":"999","user":"U","language":"D","password_length":0,"logon":"rejected","garbage":true})");
   const wire::OpenRequest nw{wire::OpenVia::rfc_open_connection, "100", "U", "p", "E"};
   EXPECT_EQ(
+      open_event("PRD", nw, wire::Logon::unreachable, ""),
+      R"({"event":"open","system":"PRD","via":"RfcOpenConnection","client":"100","user":"U","language":"E","password_length":1,"logon":"unreachable"})");
+  EXPECT_EQ(
       open_event("PRD", nw, wire::Logon::ok, ""),
       R"({"event":"open","system":"PRD","via":"RfcOpenConnection","client":"100","user":"U","language":"E","password_length":1,"logon":"ok"})");
 }

@@ -1,5 +1,6 @@
 #include "sim/sapsim/modules.h"
 
+#include <charconv>
 #include <random>
 #include <string_view>
 
@@ -43,20 +44,112 @@ wire::Outcome exception(const std::string& function, const std::string& name, in
   return wire::Outcome{rc, name, function + ": exception " + name, wire::TraceMode::reason, {}};
 }
 
-wire::TableRows version_table(const std::vector<VersionRow>& rows, std::string_view wanted) {
-  wire::TableRows table{"VERSIONS", kVersionRowLength, 0, ""};
+// ---- layouts and rows -------------------------------------------------------------
+
+wire::ValueKind kind_of(FieldType type) {
+  switch (type) {
+    case FieldType::raw:
+      return wire::ValueKind::bytes;
+    case FieldType::int4:
+      return wire::ValueKind::integer;
+    case FieldType::chars:
+      break;
+  }
+  return wire::ValueKind::chars;
+}
+
+// The fields of a table's rows, back to back in the order given.
+wire::TableDescription described_table(const std::string& name,
+                                       const std::vector<LayoutField>& fields) {
+  wire::TableDescription t{name, 0, {}};
+  for (const LayoutField& f : fields) {
+    t.fields.push_back({f.name, kind_of(f.type), f.length, t.row_length});
+    t.row_length += f.length;
+  }
+  return t;
+}
+
+const std::vector<LayoutField>& standard_layout(const std::string& table) {
+  static const std::vector<LayoutField> versions = {{"INTERFACE", FieldType::chars, 3},
+                                                    {"VERSION", FieldType::chars, 10}};
+  static const std::vector<LayoutField> servers = {{"HOSTADR", FieldType::raw, 4},
+                                                   {"SERVNO", FieldType::raw, 2}};
+  static const std::vector<LayoutField> work_processes = [] {
+    std::vector<LayoutField> fields;
+    for (const RowField& f : wp_fields()) fields.push_back({f.name, FieldType::chars, f.length});
+    return fields;
+  }();
+  if (table == "VERSIONS") return versions;
+  if (table == "SRV_LIST_NUMBERS") return servers;
+  return work_processes;
+}
+
+// The system's own layout of a table, null when it keeps the standard one.
+const std::vector<LayoutField>* own_layout(const SystemScenario& system,
+                                           const std::string& function, const std::string& table) {
+  const auto f = system.functions.find(function);
+  if (f == system.functions.end()) return nullptr;
+  const auto t = f->second.layouts.find(table);
+  return t == f->second.layouts.end() ? nullptr : &t->second;
+}
+
+wire::TableDescription table_of(const SystemScenario* system, const std::string& function,
+                                const std::string& table) {
+  const std::vector<LayoutField>* own =
+      system == nullptr ? nullptr : own_layout(*system, function, table);
+  return described_table(table, own != nullptr ? *own : standard_layout(table));
+}
+
+// An integer field's digits as its four bytes, least significant first (the
+// order of the machines the stand-ins run on); 0 for anything else.
+void put_integer(std::string_view digits, char* target) {
+  std::int32_t n = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  const auto u = static_cast<std::uint32_t>(n);
+  for (int i = 0; i < 4; ++i) target[i] = static_cast<char>(u >> (8 * i));
+}
+
+// One row in the table's layout: each field named in `values` set,
+// characters blank-filled or cut, raw bytes zero-filled or cut; the others
+// at their initial value. A value for a field the layout lacks is dropped.
+std::string layout_row(const wire::TableDescription& t, const FieldValues& values) {
+  std::string row(t.row_length, '\0');
+  for (const wire::FieldDescription& f : t.fields) {
+    if (f.kind == wire::ValueKind::chars) row.replace(f.offset, f.length, f.length, ' ');
+  }
+  for (const auto& [name, value] : values) {
+    for (const wire::FieldDescription& f : t.fields) {
+      if (f.name != name) continue;
+      if (f.kind == wire::ValueKind::integer) {
+        put_integer(value, row.data() + f.offset);
+      } else {
+        std::string bytes(std::string_view(value).substr(0, f.length));
+        bytes.resize(f.length, f.kind == wire::ValueKind::chars ? ' ' : '\0');
+        row.replace(f.offset, f.length, bytes);
+      }
+      break;
+    }
+  }
+  return row;
+}
+
+wire::TableRows version_table(const SystemScenario& system, const std::vector<VersionRow>& rows,
+                              std::string_view wanted) {
+  const wire::TableDescription t = table_of(&system, "SXMI_VERSIONS_GET", "VERSIONS");
+  wire::TableRows table{"VERSIONS", t.row_length, 0, ""};
   for (const VersionRow& row : rows) {
     if (wanted != "*" && trim_blanks(row.interface) != wanted) continue;
-    table.rows += fixed_width(row.interface, 3) + fixed_width(row.version, 10);
+    table.rows += layout_row(t, {{"INTERFACE", row.interface}, {"VERSION", row.version}});
     ++table.row_count;
   }
   return table;
 }
 
-wire::CallAnswer versions_get(const std::vector<VersionRow>& rows,
+wire::CallAnswer versions_get(const SystemScenario& system, const std::vector<VersionRow>& rows,
                               const wire::CallRequest& request) {
   wire::CallAnswer answer;
-  answer.tables.push_back(version_table(rows, trim_blanks(parameter(request, "INTERFACE"))));
+  answer.tables.push_back(
+      version_table(system, rows, trim_blanks(parameter(request, "INTERFACE"))));
   return answer;
 }
 
@@ -64,9 +157,13 @@ wire::CallAnswer logon(const SystemScenario& system, XmiState& state,
                        const wire::CallRequest& request) {
   const std::string function = request.function;
   wire::CallAnswer answer;
+  if (state.session_open) {
+    answer.outcome = exception(function, "ALREADY_LOGGED_ON");
+    return answer;
+  }
   if (trim_blanks(parameter(request, "EXTCOMPANY")).empty() ||
       trim_blanks(parameter(request, "EXTPRODUCT")).empty()) {
-    answer.outcome = exception(function, "EXTCOMPANY_OR_PRODUCT_EMPTY");
+    answer.outcome = exception(function, "INVALID_PARAMETERS");
     return answer;
   }
   const std::string_view interface = trim_blanks(parameter(request, "INTERFACE"));
@@ -79,9 +176,9 @@ wire::CallAnswer logon(const SystemScenario& system, XmiState& state,
     version_known = version_known || trim_blanks(row.version) == version;
   }
   if (!interface_known) {
-    answer.outcome = exception(function, "INTERFACE_NOT_SUPPORTED");
+    answer.outcome = exception(function, "UNKNOWN_INTERFACE");
   } else if (!version_known) {
-    answer.outcome = exception(function, "VERSION_NOT_SUPPORTED");
+    answer.outcome = exception(function, "UNKNOWN_VERSION");
   } else {
     state.session_open = true;
     answer.importing.push_back({"SESSIONID", wire::ValueKind::chars, new_session_id(), 0});
@@ -99,9 +196,22 @@ wire::CallAnswer wp_list_read(const SystemScenario& system, const XmiState& stat
   const auto count = static_cast<std::uint32_t>(system.work_processes.size());
   answer.importing.push_back(
       {"NUMBER_OF_ENTRIES", wire::ValueKind::integer, "", static_cast<std::int32_t>(count)});
-  wire::TableRows wp{"WP_LIST_NAMES", kWpRowLength, count, ""};
-  for (const std::string& row : system.work_processes) wp.rows += row;
-  answer.tables.push_back({"SRV_LIST_NUMBERS", 6, 0, ""});
+  const std::string& function = request.function;
+  const wire::TableDescription servers = table_of(&system, function, "SRV_LIST_NUMBERS");
+  answer.tables.push_back({"SRV_LIST_NUMBERS", servers.row_length, 0, ""});
+  const std::vector<LayoutField>* own = own_layout(system, function, "WP_LIST_NAMES");
+  if (own == nullptr) {
+    wire::TableRows wp{"WP_LIST_NAMES", kWpRowLength, count, ""};
+    for (const std::string& row : system.work_processes) wp.rows += row;
+    answer.tables.push_back(std::move(wp));
+    return answer;
+  }
+  const wire::TableDescription t = described_table("WP_LIST_NAMES", *own);
+  wire::TableRows wp{"WP_LIST_NAMES", t.row_length, 0, ""};
+  for (const FieldValues& values : system.work_process_values) {
+    wp.rows += layout_row(t, values);
+    ++wp.row_count;
+  }
   answer.tables.push_back(std::move(wp));
   return answer;
 }
@@ -140,45 +250,30 @@ wire::ParameterDescription sent_chars(const char* name, std::uint32_t length) {
   return {name, wire::Direction::sent, wire::ValueKind::chars, length};
 }
 
-wire::TableDescription versions_table() {
-  return {
-      "VERSIONS",
-      kVersionRowLength,
-      {{"INTERFACE", wire::ValueKind::chars, 3, 0}, {"VERSION", wire::ValueKind::chars, 10, 3}}};
-}
-
-wire::TableDescription server_list_table() {
-  return {"SRV_LIST_NUMBERS",
-          6,
-          {{"HOSTADR", wire::ValueKind::bytes, 4, 0}, {"SERVNO", wire::ValueKind::bytes, 2, 4}}};
-}
-
-wire::TableDescription wp_list_table() {
-  wire::TableDescription t{"WP_LIST_NAMES", kWpRowLength, {}};
-  for (const RowField& f : wp_fields()) {
-    t.fields.push_back({f.name, wire::ValueKind::chars, f.length, f.offset});
+// What SAP answers a user who may not read the descriptions of functions
+// (no S_RFC authorization for the function groups of the metadata lookup).
+void refuse(wire::FunctionDescription& d, const XmiState& state) {
+  std::string user(trim_blanks(state.user));
+  for (char& c : user) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return t;
+  d = wire::FunctionDescription{false,
+                                d.function,
+                                {},
+                                {},
+                                "RFC_NO_AUTHORITY",
+                                "User " + user +
+                                    " has no RFC authorization for function module "
+                                    "RFC_METADATA_GET."};
 }
 
-}  // namespace
-
-std::vector<wire::FunctionDescription> module_descriptions() {
-  std::vector<wire::FunctionDescription> list;
-  for (const char* function :
-       {"SXMI_VERSIONS_GET", "SXMI_LOGON", "SXMI_XMB_WP_LIST_READ", "SXMI_LOGOFF"}) {
-    list.push_back(describe_module(function));
-  }
-  return list;
-}
-
-wire::FunctionDescription describe_module(const std::string& function) {
+wire::FunctionDescription describe(const SystemScenario* system, const std::string& function) {
   wire::FunctionDescription d;
   d.function = function;
   d.found = true;
   if (function == "SXMI_VERSIONS_GET") {
     d.parameters = {sent_chars("INTERFACE", 3)};
-    d.tables = {versions_table()};
+    d.tables = {table_of(system, function, "VERSIONS")};
   } else if (function == "SXMI_LOGON") {
     d.parameters = {sent_chars("EXTCOMPANY", 16),
                     sent_chars("EXTPRODUCT", 16),
@@ -189,13 +284,79 @@ wire::FunctionDescription describe_module(const std::string& function) {
     d.parameters = {sent_chars("EXTERNAL_USER_NAME", 16),
                     sent_chars("INTERN_RFC_DEST", 32),
                     {"NUMBER_OF_ENTRIES", wire::Direction::received, wire::ValueKind::integer, 4}};
-    d.tables = {server_list_table(), wp_list_table()};
+    d.tables = {table_of(system, function, "SRV_LIST_NUMBERS"),
+                table_of(system, function, "WP_LIST_NAMES")};
   } else if (function == "SXMI_LOGOFF") {
     d.parameters = {sent_chars("INTERFACE", 3)};
   } else {
     d.found = false;
   }
   return d;
+}
+
+bool module_missing(const SystemScenario& system, const std::string& function) {
+  const auto f = system.functions.find(function);
+  return f != system.functions.end() && f->second.missing;
+}
+
+}  // namespace
+
+std::vector<wire::FunctionDescription> module_descriptions(const SystemScenario& system,
+                                                           const XmiState& state) {
+  std::vector<wire::FunctionDescription> list;
+  for (const char* function :
+       {"SXMI_VERSIONS_GET", "SXMI_LOGON", "SXMI_XMB_WP_LIST_READ", "SXMI_LOGOFF"}) {
+    list.push_back(describe_module(system, state, function));
+  }
+  return list;
+}
+
+wire::FunctionDescription describe_module(const std::string& function) {
+  return describe(nullptr, function);
+}
+
+wire::FunctionDescription describe_module(const SystemScenario& system, const XmiState& state,
+                                          const std::string& function) {
+  wire::FunctionDescription d = describe(&system, function);
+  if (module_missing(system, function)) {
+    d = wire::FunctionDescription{};
+    d.function = function;
+  }
+  if (system.metadata_refused) refuse(d, state);
+  return d;
+}
+
+bool has_own_layouts(const SystemScenario& system) {
+  for (const auto& [name, d] : system.functions) {
+    if (!d.layouts.empty()) return true;
+  }
+  return false;
+}
+
+std::string unreachable_reason(const std::string& host, unsigned port) {
+  return "partner '" + host + ":" + std::to_string(port) + "' not reached";
+}
+
+std::vector<std::string> unreachable_block(const std::string& host, unsigned port) {
+  const std::string partner = host + ":" + std::to_string(port);
+  const std::pair<const char*, std::string> lines[] = {
+      {"LOCATION", "CPIC (TCP/IP) on local host with Unicode"},
+      {"ERROR", unreachable_reason(host, port)},
+      {"TIME", "Thu Jan  1 00:00:00 2026"},
+      {"RELEASE", "753"},
+      {"COMPONENT", "NI (network interface)"},
+      {"VERSION", "40"},
+      {"RC", "-10"},
+      {"MODULE", "nixxi.cpp"},
+      {"LINE", "3286"},
+      {"DETAIL", "NiPConnect2: " + partner},
+      {"SYSTEM CALL", "connect"},
+      {"ERRNO", "111"},
+      {"ERRNO TEXT", "ECONNREFUSED: Connection refused"},
+      {"COUNTER", "1"}};
+  std::vector<std::string> block;
+  for (const auto& [label, text] : lines) block.push_back(fixed_width(label, 12) + text);
+  return block;
 }
 
 wire::Logon check_logon(const SystemScenario& system, const wire::OpenRequest& request,
@@ -223,7 +384,7 @@ wire::Logon check_logon(const SystemScenario& system, const wire::OpenRequest& r
 wire::CallAnswer serve_module(const SystemScenario& system, XmiState& state,
                               const wire::CallRequest& request) {
   const std::string& f = request.function;
-  if (f == "SXMI_VERSIONS_GET") return versions_get(system.versions, request);
+  if (f == "SXMI_VERSIONS_GET") return versions_get(system, system.versions, request);
   if (f == "SXMI_LOGON") return logon(system, state, request);
   if (f == "SXMI_XMB_WP_LIST_READ") return wp_list_read(system, state, request);
   if (f == "SXMI_LOGOFF") return logoff(state, request);
@@ -241,6 +402,10 @@ CallPlan plan_call(const SystemScenario& system, XmiState& state,
     return plan;
   }
   const FunctionDirective& d = found->second;
+  if (d.missing) {
+    plan.answer.outcome = exception(request.function, "CALL_FUNCTION_NOT_FOUND", 3);
+    return plan;
+  }
   plan.at_call = d.at_call;
   plan.delay_ms = d.delay_ms;
   plan.action = d.drop ? CallAction::drop : d.garbage ? CallAction::garbage : CallAction::answer;
@@ -248,7 +413,7 @@ CallPlan plan_call(const SystemScenario& system, XmiState& state,
     plan.code_at_call = d.at_call;
     plan.answer.outcome = scripted_failure(request.function, d);
   } else if (d.rows && request.function == "SXMI_VERSIONS_GET") {
-    plan.answer = versions_get(*d.rows, request);
+    plan.answer = versions_get(system, *d.rows, request);
   } else {
     plan.answer = serve_module(system, state, request);
   }

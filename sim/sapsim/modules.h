@@ -12,9 +12,11 @@
 
 namespace sapsim {
 
-// The XMI session of one connection, opened by SXMI_LOGON.
+// The XMI session of one connection, opened by SXMI_LOGON, and the user
+// the connection logged on as.
 struct XmiState {
   bool session_open = false;
+  std::string user;
 };
 
 // Checks client, user and password against the system's accounts (trailing
@@ -26,13 +28,29 @@ wire::Logon check_logon(const SystemScenario& system, const wire::OpenRequest& r
 wire::CallAnswer serve_module(const SystemScenario& system, XmiState& state,
                               const wire::CallRequest& request);
 
-// The interface of one of the four function modules, with the widths the
-// sensor sends and reads; not found for every other name.
+// The interface of one of the four function modules in the standard
+// layout; not found for every other name.
 wire::FunctionDescription describe_module(const std::string& function);
 
-// The descriptions of the four modules, which a NetWeaver open gets with
-// its reply.
-std::vector<wire::FunctionDescription> module_descriptions();
+// The interface as the system has it: its own layouts of the rows, not
+// found for a module it lacks, refused when its user may not read
+// descriptions.
+wire::FunctionDescription describe_module(const SystemScenario& system, const XmiState& state,
+                                          const std::string& function);
+
+// The descriptions of the four modules, which an accepted open gets with its
+// reply.
+std::vector<wire::FunctionDescription> module_descriptions(const SystemScenario& system,
+                                                           const XmiState& state);
+
+// True when the system lays out the rows of some table otherwise.
+bool has_own_layouts(const SystemScenario& system);
+
+// The lines of the block in which SAP's libraries report a partner they
+// cannot reach at `host`:`port`, each label padded to 12 characters, and
+// the text of its ERROR line.
+std::vector<std::string> unreachable_block(const std::string& host, unsigned port);
+std::string unreachable_reason(const std::string& host, unsigned port);
 
 enum class CallAction { answer, drop, garbage };
 

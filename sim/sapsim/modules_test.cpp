@@ -91,13 +91,13 @@ TEST(Modules, LogonChecksItsParametersInOrder) {
     const char* exception;
   };
   const Case cases[] = {
-      {logon_call("                ", "XMB", "0.1       "), "EXTCOMPANY_OR_PRODUCT_EMPTY"},
-      {call("SXMI_LOGON", {chars("EXTCOMPANY", "ACME")}), "EXTCOMPANY_OR_PRODUCT_EMPTY"},
-      {logon_call("ACME", "   ", "0.1"), "INTERFACE_NOT_SUPPORTED"},
-      {logon_call("ACME", "XYZ", "0.1"), "INTERFACE_NOT_SUPPORTED"},
-      {logon_call("ACME", "XMB", "2.0       "), "VERSION_NOT_SUPPORTED"},
-      {logon_call("ACME", "XMB", "          "), "VERSION_NOT_SUPPORTED"},
-      {logon_call("ACME", "XAL", "0.1"), "VERSION_NOT_SUPPORTED"},
+      {logon_call("                ", "XMB", "0.1       "), "INVALID_PARAMETERS"},
+      {call("SXMI_LOGON", {chars("EXTCOMPANY", "ACME")}), "INVALID_PARAMETERS"},
+      {logon_call("ACME", "   ", "0.1"), "UNKNOWN_INTERFACE"},
+      {logon_call("ACME", "XYZ", "0.1"), "UNKNOWN_INTERFACE"},
+      {logon_call("ACME", "XMB", "2.0       "), "UNKNOWN_VERSION"},
+      {logon_call("ACME", "XMB", "          "), "UNKNOWN_VERSION"},
+      {logon_call("ACME", "XAL", "0.1"), "UNKNOWN_VERSION"},
   };
   for (const Case& c : cases) {
     XmiState state;
@@ -114,6 +114,12 @@ TEST(Modules, LogonChecksItsParametersInOrder) {
   ASSERT_EQ(a.importing.size(), 1u);
   EXPECT_EQ(a.importing[0].name, "SESSIONID");
   EXPECT_EQ(a.importing[0].bytes.size(), 24u);
+  EXPECT_TRUE(state.session_open);
+  // A second logon on the connection finds the session open.
+  const wire::CallAnswer again =
+      serve_module(s, state, logon_call("ACME            ", "XMB", "1.0       "));
+  EXPECT_EQ(again.outcome.rc, 2);
+  EXPECT_EQ(again.outcome.exception, "ALREADY_LOGGED_ON");
   EXPECT_TRUE(state.session_open);
 }
 
@@ -194,6 +200,113 @@ TEST(Descriptions, MatchTheModulesAnswers) {
   EXPECT_TRUE(other.tables.empty());
 }
 
+// A system's own layout of WP_LIST_NAMES: WP_REPORT as CHAR 40, an integer
+// and a raw field added, WP_TABLE left out, the order changed.
+std::vector<LayoutField> other_wp_layout() {
+  return {{"WP_TYP", FieldType::chars, 3},     {"WP_INDEX", FieldType::int4, 4},
+          {"WP_REPORT", FieldType::chars, 40}, {"WP_MANDT", FieldType::chars, 3},
+          {"WP_FLAGS", FieldType::raw, 2},     {"WP_BNAME", FieldType::chars, 12}};
+}
+
+SystemScenario system_with_layouts() {
+  SystemScenario s = system_prd();
+  s.functions["SXMI_XMB_WP_LIST_READ"].layouts["WP_LIST_NAMES"] = other_wp_layout();
+  s.functions["SXMI_VERSIONS_GET"].layouts["VERSIONS"] = {{"VERSION", FieldType::chars, 4},
+                                                          {"INTERFACE", FieldType::chars, 5}};
+  s.work_process_values = {
+      {{"WP_TYP", "DIA"}, {"WP_BNAME", "SMITH"}, {"WP_INDEX", "-2"}, {"WP_TABLE", "DROPPED"}},
+      {{"WP_REPORT", std::string(45, 'r')}, {"WP_FLAGS", "\x01"}}};
+  return s;
+}
+
+TEST(Layouts, DescriptionsAndRowsFollowTheSystemsLayout) {
+  const SystemScenario s = system_with_layouts();
+  XmiState state;
+  state.session_open = true;
+  const wire::FunctionDescription d = describe_module(s, state, "SXMI_XMB_WP_LIST_READ");
+  ASSERT_TRUE(d.found);
+  ASSERT_EQ(d.tables.size(), 2u);
+  const wire::TableDescription& wp = d.tables[1];
+  EXPECT_EQ(wp.name, "WP_LIST_NAMES");
+  EXPECT_EQ(wp.row_length, 64u);
+  ASSERT_EQ(wp.fields.size(), 6u);
+  EXPECT_EQ(wp.fields[1].kind, wire::ValueKind::integer);
+  EXPECT_EQ(wp.fields[2].name, "WP_REPORT");
+  EXPECT_EQ(wp.fields[2].length, 40u);
+  EXPECT_EQ(wp.fields[2].offset, 7u);
+  EXPECT_EQ(wp.fields[4].kind, wire::ValueKind::bytes);
+  EXPECT_EQ(wp.fields[5].offset, 52u);
+  std::string frame;
+  EXPECT_TRUE(wire::append_frame(d, frame));
+
+  const wire::CallAnswer a = serve_module(s, state, call("SXMI_XMB_WP_LIST_READ"));
+  ASSERT_EQ(a.tables.size(), 2u);
+  EXPECT_EQ(a.tables[1].row_length, 64u);
+  ASSERT_EQ(a.tables[1].row_count, 2u);
+  const std::string first = "DIA" + std::string("\xfe\xff\xff\xff", 4) + std::string(40, ' ') +
+                            "   " + std::string(2, '\0') + "SMITH       ";
+  const std::string second = "   " + std::string(4, '\0') + std::string(40, 'r') + "   " +
+                             std::string("\x01\x00", 2) + std::string(12, ' ');
+  EXPECT_EQ(a.tables[1].rows, first + second);
+
+  const wire::CallAnswer v =
+      serve_module(s, state, call("SXMI_VERSIONS_GET", {chars("INTERFACE", "*")}));
+  ASSERT_EQ(v.tables.size(), 1u);
+  EXPECT_EQ(v.tables[0].row_length, 9u);
+  EXPECT_EQ(v.tables[0].rows.substr(0, 18), "0.1 XMB  1.0 XMB  ");
+  // The standard description stays as it was.
+  EXPECT_EQ(describe_module("SXMI_XMB_WP_LIST_READ").tables[1].row_length, kWpRowLength);
+}
+
+TEST(Layouts, AModuleTheSystemLacksAndARefusedLookup) {
+  SystemScenario s = system_prd();
+  FunctionDirective missing;
+  missing.missing = true;
+  s.functions["SXMI_LOGON"] = missing;
+  XmiState state;
+  state.user = "monitor     ";
+  wire::FunctionDescription d = describe_module(s, state, "SXMI_LOGON");
+  EXPECT_FALSE(d.found);
+  EXPECT_FALSE(d.refused());
+  EXPECT_TRUE(d.parameters.empty());
+  EXPECT_TRUE(describe_module(s, state, "SXMI_LOGOFF").found);
+  const CallPlan plan = plan_call(s, state, logon_call("ACME", "XMB", "0.1"));
+  EXPECT_EQ(plan.answer.outcome.rc, 3);
+  EXPECT_EQ(plan.answer.outcome.exception, "CALL_FUNCTION_NOT_FOUND");
+  EXPECT_FALSE(state.session_open);
+
+  s.metadata_refused = true;
+  for (const wire::FunctionDescription& r : module_descriptions(s, state)) {
+    EXPECT_FALSE(r.found) << r.function;
+    EXPECT_EQ(r.refusal_key, "RFC_NO_AUTHORITY");
+    EXPECT_EQ(r.refusal_message,
+              "User MONITOR has no RFC authorization for function module RFC_METADATA_GET.");
+    std::string frame;
+    EXPECT_TRUE(wire::append_frame(r, frame)) << r.function;
+  }
+  // A refusal keeps the calls as they are: the classic library never looks up.
+  s.functions.clear();
+  EXPECT_EQ(plan_call(s, state, logon_call("ACME", "XMB", "0.1")).answer.outcome.rc, 0);
+}
+
+TEST(Modules, AnUnreachablePartnersBlockHasEachLabelPaddedTo12) {
+  const std::vector<std::string> block = unreachable_block("127.0.0.9", 3301);
+  const char* labels[] = {"LOCATION",    "ERROR", "TIME",       "RELEASE", "COMPONENT",
+                          "VERSION",     "RC",    "MODULE",     "LINE",    "DETAIL",
+                          "SYSTEM CALL", "ERRNO", "ERRNO TEXT", "COUNTER"};
+  ASSERT_EQ(block.size(), std::size(labels));
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const std::string label = labels[i];
+    EXPECT_EQ(block[i].substr(0, label.size()), label);
+    EXPECT_EQ(block[i].substr(label.size(), 12 - label.size()),
+              std::string(12 - label.size(), ' '));
+    EXPECT_NE(block[i][12], ' ') << block[i];
+  }
+  EXPECT_EQ(block[1], "ERROR       partner '127.0.0.9:3301' not reached");
+  EXPECT_EQ(block[1].substr(12), unreachable_reason("127.0.0.9", 3301));
+  EXPECT_EQ(block[9], "DETAIL      NiPConnect2: 127.0.0.9:3301");
+}
+
 TEST(Directives, ScriptedCodesReplaceTheAnswer) {
   struct Case {
     FunctionDirective d;
@@ -259,11 +372,13 @@ TEST(Directives, TimingDropGarbageAndRows) {
   EXPECT_EQ(plan.action, CallAction::garbage);
   ASSERT_EQ(plan.answer.tables.size(), 1u);
   EXPECT_EQ(plan.answer.tables[0].rows, "XMB1.10      ");
-  // The logon still checks the system's own versions.
+  // The logon still checks the system's own versions (on a connection of
+  // its own: this one's session is open).
   FunctionDirective none;
   s.functions["SXMI_LOGON"] = none;
-  plan = plan_call(s, state, logon_call("ACME", "XMB", "1.10"));
-  EXPECT_EQ(plan.answer.outcome.exception, "VERSION_NOT_SUPPORTED");
+  XmiState other;
+  plan = plan_call(s, other, logon_call("ACME", "XMB", "1.10"));
+  EXPECT_EQ(plan.answer.outcome.exception, "UNKNOWN_VERSION");
 }
 
 TEST(Directives, OnlyAScriptedCodeMeetsTheCall) {

@@ -11,6 +11,7 @@ using json = nlohmann::json;
 namespace {
 
 constexpr int kMaxDelayMs = 24 * 3600 * 1000;
+constexpr long long kMaxLayoutRowLength = 65536;  // the frames' limit of a row
 
 // The first fault found, with the place where it was found.
 struct Checker {
@@ -150,13 +151,36 @@ const RowField* find_wp_field(const std::string& name) {
   return nullptr;
 }
 
+const LayoutField* find_layout_field(const std::vector<LayoutField>* layout,
+                                     const std::string& name) {
+  if (layout == nullptr) return nullptr;
+  for (const LayoutField& f : *layout) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+// The value of one work-process field: a text, or for an integer field of
+// the system's layout a whole number (kept as its digits).
+bool get_field_value(Checker& k, const json& v, const std::string& where, const LayoutField* field,
+                     std::string& out) {
+  if (field == nullptr || field->type != FieldType::int4) return get_text(k, v, where, out);
+  long long n = 0;
+  if (!get_int(k, v, where, INT32_MIN, INT32_MAX, n)) return false;
+  out = std::to_string(n);
+  return true;
+}
+
+// The rows by field name: a field of WPLISTNMS or of the system's own layout
+// of WP_LIST_NAMES (`layout`, null for none).
 bool get_work_processes(Checker& k, const json& v, const std::string& where,
-                        std::vector<std::string>& out) {
+                        const std::vector<LayoutField>* layout, SystemScenario& s) {
   if (!v.is_array()) return k.fail(where, "expected a list");
   for (std::size_t i = 0; i < v.size(); ++i) {
     const std::string at = where + "[" + std::to_string(i) + "]";
     if (!v[i].is_object()) return k.fail(at, "expected an object");
     std::string row(kWpRowLength, ' ');
+    FieldValues values;
     long long count = 1;
     for (const auto& item : v[i].items()) {
       const std::string field_at = at + "." + item.key();
@@ -165,21 +189,100 @@ bool get_work_processes(Checker& k, const json& v, const std::string& where,
         continue;
       }
       const RowField* field = find_wp_field(item.key());
-      if (field == nullptr) return k.fail(at, "unknown key \"" + item.key() + "\"");
+      const LayoutField* own = find_layout_field(layout, item.key());
+      if (field == nullptr && own == nullptr) {
+        return k.fail(at, "unknown key \"" + item.key() + "\"");
+      }
       std::string value;
-      if (!get_text(k, item.value(), field_at, value)) return false;
-      row.replace(field->offset, field->length, fixed_width(value, field->length));
+      if (!get_field_value(k, item.value(), field_at, own, value)) return false;
+      if (field != nullptr)
+        row.replace(field->offset, field->length, fixed_width(value, field->length));
+      values.emplace_back(item.key(), std::move(value));
     }
-    out.insert(out.end(), static_cast<std::size_t>(count), row);
+    s.work_processes.insert(s.work_processes.end(), static_cast<std::size_t>(count), row);
+    s.work_process_values.insert(s.work_process_values.end(), static_cast<std::size_t>(count),
+                                 values);
   }
   return true;
 }
 
+bool get_layout_field(Checker& k, const json& v, const std::string& where, LayoutField& out) {
+  if (!only_keys(k, v, where, {"name", "type", "length"})) return false;
+  if (!v.contains("name") || !v.contains("type"))
+    return k.fail(where, "needs \"name\" and \"type\"");
+  if (!get_text(k, v["name"], where + ".name", out.name)) return false;
+  if (out.name.empty() || out.name.size() > 30) {
+    return k.fail(where + ".name", "expected 1 to 30 characters");
+  }
+  std::string type;
+  if (!get_text(k, v["type"], where + ".type", type)) return false;
+  if (type == "INT4") {
+    out.type = FieldType::int4;
+    out.length = 4;
+    if (v.contains("length")) return k.fail(where + ".length", "an INT4 field is 4 bytes long");
+    return true;
+  }
+  if (type != "CHAR" && type != "RAW") {
+    return k.fail(where + ".type", "expected \"CHAR\", \"RAW\" or \"INT4\"");
+  }
+  out.type = type == "CHAR" ? FieldType::chars : FieldType::raw;
+  if (!v.contains("length")) return k.fail(where, "needs \"length\"");
+  long long length = 0;
+  if (!get_int(k, v["length"], where + ".length", 1, kMaxLayoutRowLength, length)) return false;
+  out.length = static_cast<unsigned>(length);
+  return true;
+}
+
+// The fields of one table's rows: at least one, each name once, a row of
+// at most kMaxLayoutRowLength bytes.
+bool get_layout(Checker& k, const json& v, const std::string& where,
+                std::vector<LayoutField>& out) {
+  if (!v.is_array() || v.empty()) return k.fail(where, "expected a list of fields");
+  std::set<std::string> names;
+  unsigned long long row_length = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::string at = where + "[" + std::to_string(i) + "]";
+    LayoutField& f = out.emplace_back();
+    if (!get_layout_field(k, v[i], at, f)) return false;
+    if (!names.insert(f.name).second) return k.fail(at + ".name", "\"" + f.name + "\" named twice");
+    row_length += f.length;
+  }
+  if (row_length > kMaxLayoutRowLength) return k.fail(where, "a row longer than 65536 bytes");
+  return true;
+}
+
+bool get_layouts(Checker& k, const std::string& function, const json& v, const std::string& where,
+                 std::map<std::string, std::vector<LayoutField>>& out) {
+  if (!v.is_object()) return k.fail(where, "expected an object");
+  for (const auto& item : v.items()) {
+    if (!layout_table_known(function, item.key())) {
+      return k.fail(where, "no table \"" + item.key() + "\" of " + function);
+    }
+    if (!get_layout(k, item.value(), where + "." + item.key(), out[item.key()])) return false;
+  }
+  return true;
+}
+
+const std::vector<LayoutField>* wp_layout_of(const SystemScenario& s) {
+  const auto f = s.functions.find("SXMI_XMB_WP_LIST_READ");
+  if (f == s.functions.end()) return nullptr;
+  const auto t = f->second.layouts.find("WP_LIST_NAMES");
+  return t == f->second.layouts.end() ? nullptr : &t->second;
+}
+
 bool get_open(Checker& k, const json& v, const std::string& where, OpenDirective& out) {
-  if (!only_keys(
-          k, v, where,
-          {"delay_ms", "dribble_ms", "drop", "garbage", "reject", "reason", "trace_lines"})) {
+  if (!only_keys(k, v, where,
+                 {"delay_ms", "dribble_ms", "drop", "garbage", "reject", "unreachable", "reason",
+                  "trace_lines"})) {
     return false;
+  }
+  if (v.contains("unreachable") &&
+      !get_bool(k, v["unreachable"], where + ".unreachable", out.unreachable)) {
+    return false;
+  }
+  if (out.unreachable && (v.contains("drop") || v.contains("garbage") || v.contains("reject") ||
+                          v.contains("reason") || v.contains("trace_lines"))) {
+    return k.fail(where, "\"unreachable\" goes with \"delay_ms\" and \"dribble_ms\" alone");
   }
   if (v.contains("delay_ms") && !get_delay(k, v["delay_ms"], where + ".delay_ms", out.delay_ms)) {
     return false;
@@ -202,7 +305,15 @@ bool get_function(Checker& k, const std::string& name, const json& v, const std:
                   FunctionDirective& out) {
   if (!only_keys(k, v, where,
                  {"rc", "at", "exception", "reason", "trace_lines", "trace", "delay_ms", "drop",
-                  "garbage", "rows"})) {
+                  "garbage", "rows", "layouts", "missing"})) {
+    return false;
+  }
+  if (v.contains("missing")) {
+    if (!get_bool(k, v["missing"], where + ".missing", out.missing)) return false;
+    if (out.missing && v.size() > 1) return k.fail(where, "\"missing\" goes alone");
+  }
+  if (v.contains("layouts") &&
+      !get_layouts(k, name, v["layouts"], where + ".layouts", out.layouts)) {
     return false;
   }
   long long rc = 0;
@@ -285,7 +396,7 @@ bool get_endpoint(Checker& k, const json& v, const std::string& where, SystemSce
 bool get_system(Checker& k, const json& v, const std::string& where, SystemScenario& s) {
   if (!only_keys(k, v, where,
                  {"name", "host", "sysnr", "port", "accounts", "versions", "work_processes", "open",
-                  "functions", "library_faults", "logon_at_first_call"})) {
+                  "functions", "library_faults", "metadata_refused", "logon_at_first_call"})) {
     return false;
   }
   if (!v.contains("name")) return k.fail(where, "needs \"name\"");
@@ -298,10 +409,6 @@ bool get_system(Checker& k, const json& v, const std::string& where, SystemScena
   }
   s.versions = {{"XMB", "0.1"}};
   if (v.contains("versions") && !get_versions(k, v["versions"], where + ".versions", s.versions)) {
-    return false;
-  }
-  if (v.contains("work_processes") &&
-      !get_work_processes(k, v["work_processes"], where + ".work_processes", s.work_processes)) {
     return false;
   }
   if (v.contains("open") && !get_open(k, v["open"], where + ".open", s.open)) return false;
@@ -317,6 +424,16 @@ bool get_system(Checker& k, const json& v, const std::string& where, SystemScena
         return false;
       }
     }
+  }
+  // The work processes after the functions: a field of the system's own
+  // layout of WP_LIST_NAMES may be given too.
+  if (v.contains("work_processes") &&
+      !get_work_processes(k, v["work_processes"], where + ".work_processes", wp_layout_of(s), s)) {
+    return false;
+  }
+  if (v.contains("metadata_refused") &&
+      !get_bool(k, v["metadata_refused"], where + ".metadata_refused", s.metadata_refused)) {
+    return false;
   }
   if (v.contains("logon_at_first_call") &&
       !get_bool(k, v["logon_at_first_call"], where + ".logon_at_first_call",
@@ -360,6 +477,14 @@ const std::vector<RowField>& wp_fields() {
       {"WP_REPORT", 62, 8},    {"WP_ACTION", 70, 25}, {"WP_TABLE", 95, 10},  {"WP_SERVER", 105, 20},
       {"WP_WAITINF", 125, 40}, {"WP_WAITTIM", 165, 8}};
   return fields;
+}
+
+bool layout_table_known(const std::string& function, const std::string& table) {
+  if (function == "SXMI_VERSIONS_GET") return table == "VERSIONS";
+  if (function == "SXMI_XMB_WP_LIST_READ") {
+    return table == "SRV_LIST_NUMBERS" || table == "WP_LIST_NAMES";
+  }
+  return false;
 }
 
 std::string fixed_width(std::string_view text, std::size_t width) {

@@ -31,8 +31,18 @@ struct OpenDirective {
   bool drop = false;
   bool garbage = false;
   bool reject = false;
+  bool unreachable = false;  // answered as a partner the library cannot reach
   std::optional<std::string> reason;
   std::optional<std::vector<std::string>> trace_lines;
+};
+
+// A field of a table's rows as a system lays them out: characters, raw
+// bytes or a four-byte integer.
+enum class FieldType { chars, raw, int4 };
+struct LayoutField {
+  std::string name;
+  FieldType type = FieldType::chars;
+  unsigned length = 0;  // characters or bytes; 4 for an integer
 };
 
 // What one function module does instead of its normal answer.
@@ -47,7 +57,15 @@ struct FunctionDirective {
   bool drop = false;
   bool garbage = false;
   std::optional<std::vector<VersionRow>> rows;  // SXMI_VERSIONS_GET only
+  // The rows of a table parameter laid out otherwise: the fields in their
+  // order, back to back.
+  std::map<std::string, std::vector<LayoutField>> layouts;
+  bool missing = false;  // the module does not exist in the system
 };
+
+// One work process as the scenario gives it: its fields' values by name
+// (an integer field's value as its decimal digits).
+using FieldValues = std::vector<std::pair<std::string, std::string>>;
 
 struct SystemScenario {
   std::string name;
@@ -55,8 +73,10 @@ struct SystemScenario {
   unsigned port = 0;
   std::optional<std::vector<Account>> accounts;  // absent: any logon is accepted
   std::vector<VersionRow> versions;
-  std::vector<std::string> work_processes;  // WPLISTNMS rows of 173 bytes
+  std::vector<std::string> work_processes;       // WPLISTNMS rows of 173 bytes
+  std::vector<FieldValues> work_process_values;  // the same rows by field
   OpenDirective open;
+  bool metadata_refused = false;  // the user may not read the functions' descriptions
   // A classic open (RfcOpen, RfcOpenEx) only connects: a logon the system
   // refuses fails the first call instead, as with SAP's classic library.
   bool logon_at_first_call = false;
@@ -81,6 +101,9 @@ struct RowField {
 inline constexpr unsigned kWpRowLength = 173;
 inline constexpr unsigned kVersionRowLength = 13;
 const std::vector<RowField>& wp_fields();
+
+// The tables of each function module whose rows a scenario can lay out.
+bool layout_table_known(const std::string& function, const std::string& table);
 
 // `text` blank-filled or cut to `width`.
 std::string fixed_width(std::string_view text, std::size_t width);

@@ -201,6 +201,101 @@ TEST(Scenario, TheBundledExampleIsValid) {
   EXPECT_EQ(s.systems[1].port, 3301u);
 }
 
+// The switches of how a system answers the NetWeaver library: rows of
+// another layout, a module it lacks, a refused metadata lookup, a partner
+// that cannot be reached.
+TEST(Scenario, ReadsLayoutsAndWhatTheSystemLacksOrRefuses) {
+  const std::string text = system_with(R"(,
+      "metadata_refused": true,
+      "open": {"unreachable": true, "delay_ms": 5},
+      "functions": {
+        "SXMI_LOGOFF": {"missing": true},
+        "SXMI_XMB_WP_LIST_READ": {"layouts": {"WP_LIST_NAMES": [
+          {"name": "WP_TYP", "type": "CHAR", "length": 3},
+          {"name": "WP_INDEX", "type": "INT4"},
+          {"name": "WP_FLAGS", "type": "RAW", "length": 2},
+          {"name": "WP_REPORT", "type": "CHAR", "length": 40}]}}},
+      "work_processes": [{"WP_TYP": "DIA", "WP_INDEX": -7, "WP_BNAME": "SMITH", "count": 2}])");
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(parse_scenario(text, s, error)) << error;
+  const SystemScenario& prd = s.systems[0];
+  EXPECT_TRUE(prd.metadata_refused);
+  EXPECT_TRUE(prd.open.unreachable);
+  EXPECT_EQ(prd.open.delay_ms, 5);
+  EXPECT_TRUE(prd.functions.at("SXMI_LOGOFF").missing);
+  const std::vector<LayoutField>& wp =
+      prd.functions.at("SXMI_XMB_WP_LIST_READ").layouts.at("WP_LIST_NAMES");
+  ASSERT_EQ(wp.size(), 4u);
+  EXPECT_EQ(wp[1].type, FieldType::int4);
+  EXPECT_EQ(wp[1].length, 4u);
+  EXPECT_EQ(wp[2].type, FieldType::raw);
+  EXPECT_EQ(wp[3].length, 40u);
+  // A field of the system's layout, and one of the standard layout it lacks,
+  // are both kept by name; the standard row has the standard fields.
+  ASSERT_EQ(prd.work_process_values.size(), 2u);
+  const FieldValues expected = {{"WP_BNAME", "SMITH"}, {"WP_INDEX", "-7"}, {"WP_TYP", "DIA"}};
+  EXPECT_EQ(prd.work_process_values[1], expected);
+  ASSERT_EQ(prd.work_processes.size(), 2u);
+  EXPECT_EQ(prd.work_processes[0].substr(2, 3), "DIA");
+  EXPECT_EQ(prd.work_processes[0].substr(50, 12), "SMITH       ");
+
+  const std::string field = R"({"name":"WP_TYP","type":"CHAR","length":3})";
+  const auto layout = [](const std::string& table, const std::string& fields) {
+    return system_with(R"(,"functions":{"SXMI_XMB_WP_LIST_READ":{"layouts":{")" + table + R"(":[)" +
+                       fields + "]}}}");
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"metadata_refused not a boolean", system_with(R"(,"metadata_refused":"yes")")},
+      {"unreachable not a boolean", system_with(R"(,"open":{"unreachable":1})")},
+      {"unreachable and reject", system_with(R"(,"open":{"unreachable":true,"reject":true})")},
+      {"unreachable and drop", system_with(R"(,"open":{"unreachable":true,"drop":true})")},
+      {"unreachable and a reason", system_with(R"(,"open":{"unreachable":true,"reason":"r"})")},
+      {"missing not a boolean", system_with(R"(,"functions":{"SXMI_LOGON":{"missing":"x"}})")},
+      {"missing with a code",
+       system_with(R"(,"functions":{"SXMI_LOGON":{"missing":true,"rc":1}})")},
+      {"layouts not an object", system_with(R"(,"functions":{"SXMI_LOGON":{"layouts":[]}})")},
+      {"layout of a table the module lacks", layout("VERSIONS", field)},
+      {"layout of a module without tables",
+       system_with(R"(,"functions":{"SXMI_LOGON":{"layouts":{"WP_LIST_NAMES":[]}}})")},
+      {"layout empty", layout("WP_LIST_NAMES", "")},
+      {"layout not a list",
+       system_with(R"(,"functions":{"SXMI_XMB_WP_LIST_READ":{"layouts":{"WP_LIST_NAMES":{}}}})")},
+      {"field without type", layout("WP_LIST_NAMES", R"({"name":"A","length":3})")},
+      {"field without name", layout("WP_LIST_NAMES", R"({"type":"CHAR","length":3})")},
+      {"field name empty", layout("WP_LIST_NAMES", R"({"name":"","type":"CHAR","length":3})")},
+      {"field name of 31 characters",
+       layout("WP_LIST_NAMES",
+              R"({"name":")" + std::string(31, 'A') + R"(","type":"CHAR","length":3})")},
+      {"field type unknown", layout("WP_LIST_NAMES", R"({"name":"A","type":"NUMC","length":3})")},
+      {"field length 0", layout("WP_LIST_NAMES", R"({"name":"A","type":"CHAR","length":0})")},
+      {"field without length", layout("WP_LIST_NAMES", R"({"name":"A","type":"RAW"})")},
+      {"integer with a length",
+       layout("WP_LIST_NAMES", R"({"name":"A","type":"INT4","length":4})")},
+      {"field with another key",
+       layout("WP_LIST_NAMES", R"({"name":"A","type":"CHAR","length":3,"decimals":0})")},
+      {"field named twice", layout("WP_LIST_NAMES", field + "," + field)},
+      {"row above 65536 bytes",
+       layout("WP_LIST_NAMES", R"({"name":"A","type":"CHAR","length":65536},)"
+                               R"({"name":"B","type":"RAW","length":1})")},
+      {"integer field given a text",
+       system_with(R"(,"functions":{"SXMI_XMB_WP_LIST_READ":{"layouts":{"WP_LIST_NAMES":[)"
+                   R"({"name":"WP_NO","type":"INT4"}]}}},"work_processes":[{"WP_NO":"01"}])")},
+      {"work-process field in no layout",
+       system_with(R"(,"functions":{"SXMI_XMB_WP_LIST_READ":{"layouts":{"WP_LIST_NAMES":[)" +
+                   field + R"(]}}},"work_processes":[{"WP_OTHER":"x"}])")},
+  };
+  for (const Case& c : cases) {
+    Scenario rejected;
+    EXPECT_FALSE(parse_scenario(c.text, rejected, error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+  }
+}
+
 TEST(Scenario, FixedWidthFillsWithBlanksOrCuts) {
   EXPECT_EQ(fixed_width("ab", 4), "ab  ");
   EXPECT_EQ(fixed_width("abcdef", 4), "abcd");

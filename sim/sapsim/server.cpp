@@ -118,6 +118,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const OpenDirective& d = system_.open;
     std::string reason;
     wire::Logon logon = check_logon(system_, request, reason);
+    xmi_.user = request.user;
     opened_ = true;
     if (d.drop || d.garbage) {
       write_event(log_, open_event(system_.name, request, logon, d.drop ? "drop" : "garbage"));
@@ -125,7 +126,12 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     wire::OpenReply reply;
-    if (d.reject) {
+    if (d.unreachable) {
+      logon = wire::Logon::unreachable;
+      reply.reason = unreachable_reason(system_.host, system_.port);
+      reply.trace = wire::TraceMode::lines;
+      reply.trace_lines = unreachable_block(system_.host, system_.port);
+    } else if (d.reject) {
       logon = wire::Logon::rejected;
       reply.reason = d.reason.value_or(kRejected);
       if (d.trace_lines) {
@@ -146,8 +152,8 @@ class Session : public std::enable_shared_from_this<Session> {
     reply.logon = refused_logon_ ? wire::Logon::ok : logon;
     if (reply.logon == wire::Logon::ok) {
       reply.library_faults = system_.library_faults;
-      if (request.via == wire::OpenVia::rfc_open_connection)
-        reply.descriptions = module_descriptions();
+      reply.system = system_.name;
+      if (descriptions_for(request)) reply.descriptions = module_descriptions(system_, xmi_);
     }
     std::string out;
     wire::append_frame(wire::Hello{}, out);
@@ -200,13 +206,19 @@ class Session : public std::enable_shared_from_this<Session> {
     }
   }
 
+  // The NetWeaver library looks the functions up; the classic library needs
+  // their descriptions only to convert rows the system lays out otherwise.
+  bool descriptions_for(const wire::OpenRequest& request) const {
+    return request.via == wire::OpenVia::rfc_open_connection || has_own_layouts(system_);
+  }
+
   // A description goes out at once and is not logged: the log shows the
   // same calls whichever library the client uses.
   bool handle_describe(const std::string& payload) {
     wire::DescribeRequest request;
     if (!wire::decode(payload, request)) return false;
     std::string out;
-    if (!wire::append_frame(describe_module(request.function), out)) {
+    if (!wire::append_frame(describe_module(system_, xmi_, request.function), out)) {
       too_large("the description of " + request.function);
       return true;
     }

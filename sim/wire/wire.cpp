@@ -83,10 +83,21 @@ bool valid_parameter(const ParameterDescription& p) {
   return valid_shape(p.kind, p.length) && p.length <= kMaxTextLength;
 }
 
+// The first byte of a description: 0 not found, 1 found, 2 refused (the
+// key and the message follow the name).
+constexpr std::uint8_t kNotFound = 0;
+constexpr std::uint8_t kFound = 1;
+constexpr std::uint8_t kRefused = 2;
+
 void write_description(Writer& w, const FunctionDescription& d) {
-  w.u8(d.found ? 1 : 0);
+  w.u8(d.found ? kFound : d.refused() ? kRefused : kNotFound);
   w.text(d.function);
   if (!d.found && (!d.parameters.empty() || !d.tables.empty())) w.ok = false;
+  if (d.found && d.refused()) w.ok = false;
+  if (d.refused()) {
+    w.text(d.refusal_key);
+    w.text(d.refusal_message);
+  }
   w.count(d.parameters.size(), kMaxValues);
   for (const ParameterDescription& p : d.parameters) {
     if (!valid_parameter(p)) w.ok = false;
@@ -292,9 +303,16 @@ bool known_type(std::uint8_t type) {
 // One description as a description frame or an open reply holds it.
 bool read_description(Reader& r, FunctionDescription& description) {
   const std::uint8_t found = r.u8();
-  if (found > 1) return false;
-  description.found = found == 1;
+  if (found > kRefused) return false;
+  description.found = found == kFound;
   r.text(description.function);
+  description.refusal_key.clear();
+  description.refusal_message.clear();
+  if (found == kRefused) {
+    r.text(description.refusal_key);
+    r.text(description.refusal_message);
+    if (r.ok && description.refusal_key.empty()) return false;
+  }
   read_parameters(r, description.parameters);
   read_table_descriptions(r, description.tables);
   return description.found || (description.parameters.empty() && description.tables.empty());
@@ -328,8 +346,9 @@ bool append_frame(const OpenReply& reply, std::string& out) {
   w.u8(static_cast<std::uint8_t>(reply.trace));
   w.texts(reply.trace_lines);
   w.texts(reply.library_faults);
-  // The descriptions follow only when there are any: a classic open's reply
-  // keeps the bytes it always had.
+  w.text(reply.system);
+  // The descriptions follow only when there are any: the reply to a
+  // refused open has none.
   if (!reply.descriptions.empty()) {
     w.count(reply.descriptions.size(), kMaxTables);
     for (const FunctionDescription& d : reply.descriptions) write_description(w, d);
@@ -414,7 +433,7 @@ bool decode(std::string_view payload, OpenRequest& request) {
 bool decode(std::string_view payload, OpenReply& reply) {
   Reader r{payload};
   const std::uint8_t logon = r.u8();
-  if (logon > static_cast<std::uint8_t>(Logon::unknown_client)) return false;
+  if (logon > static_cast<std::uint8_t>(Logon::unreachable)) return false;
   reply.logon = static_cast<Logon>(logon);
   r.text(reply.reason);
   const std::uint8_t trace = r.u8();
@@ -422,6 +441,7 @@ bool decode(std::string_view payload, OpenReply& reply) {
   reply.trace = static_cast<TraceMode>(trace);
   r.texts(reply.trace_lines);
   r.texts(reply.library_faults);
+  r.text(reply.system);
   if (r.rest.empty()) return r.ok;
   // A description is at least its flag, its name's length and two counts.
   const std::uint32_t n = r.count(kMaxTables, 13);

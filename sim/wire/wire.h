@@ -24,7 +24,7 @@
 
 namespace wire {
 
-inline constexpr std::uint16_t kVersion = 1;
+inline constexpr std::uint16_t kVersion = 2;
 
 // Limits every reader checks before it allocates.
 inline constexpr std::uint32_t kMaxBodyLength = 16u << 20;  // one frame's body
@@ -54,7 +54,10 @@ enum class FrameType : std::uint8_t {
 // or the NetWeaver RfcOpenConnection.
 enum class OpenVia : std::uint8_t { rfc_open = 0, rfc_open_ex = 1, rfc_open_connection = 2 };
 
-enum class Logon : std::uint8_t { ok = 0, rejected = 1, unknown_client = 2 };
+// How the open ended: a logon accepted, refused, for a client the system
+// lacks, or a partner that cannot be reached (a communication failure whose
+// trace lines are the library's block of lines).
+enum class Logon : std::uint8_t { ok = 0, rejected = 1, unknown_client = 2, unreachable = 3 };
 
 // What the client writes to its trace file for a failure the server reports:
 // the header and the reason line, the header and the given lines, or nothing.
@@ -150,23 +153,31 @@ struct DescribeRequest {
 };
 
 // The interface of a function module; `found` false (and nothing else) for
-// a function the partner does not know.
+// a function the partner does not know, or for a lookup it refused: then
+// `refusal_key` is not empty and names the refusal, with its message.
 struct FunctionDescription {
   bool found = false;
   std::string function;
   std::vector<ParameterDescription> parameters;
   std::vector<TableDescription> tables;
+  std::string refusal_key;
+  std::string refusal_message;
+
+  bool refused() const { return !refusal_key.empty(); }
 };
 
-// The reply to an open. A NetWeaver open that was accepted also gets the
+// The reply to an open. An accepted open also gets the name of the system
+// (what a library keys the descriptions it keeps by); a NetWeaver one the
 // descriptions of the system's functions, so that looking one up costs no
-// round trip of its own.
+// round trip of its own, and a classic one the same when the system lays
+// out rows otherwise, so that the library knows the layout it converts.
 struct OpenReply {
   Logon logon = Logon::ok;
-  std::string reason;  // for a refused logon
+  std::string reason;  // for a refused logon or an unreachable partner
   TraceMode trace = TraceMode::reason;
   std::vector<std::string> trace_lines;
   std::vector<std::string> library_faults;  // for a logon that was accepted
+  std::string system;
   std::vector<FunctionDescription> descriptions;
 };
 

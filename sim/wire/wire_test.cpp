@@ -55,6 +55,7 @@ OpenReply sample_reply() {
   r.trace = TraceMode::none;
   r.trace_lines = {"a"};
   r.library_faults = {"ItCreate VERSIONS", "RfcInstallStructure"};
+  r.system = "PRD";
   return r;
 }
 
@@ -114,6 +115,7 @@ TEST(WireRoundTrip, EveryFrameTypeReadsBackWhatWasWritten) {
   EXPECT_EQ(reply.trace, TraceMode::none);
   EXPECT_EQ(reply.trace_lines, sample_reply().trace_lines);
   EXPECT_EQ(reply.library_faults, sample_reply().library_faults);
+  EXPECT_EQ(reply.system, "PRD");
 
   out.clear();
   ASSERT_TRUE(append_frame(sample_call(), out));
@@ -188,11 +190,42 @@ TEST(WireRoundTrip, EveryFrameTypeReadsBackWhatWasWritten) {
   EXPECT_TRUE(d.tables[1].fields.empty());
 
   out.clear();
-  ASSERT_TRUE(append_frame(FunctionDescription{false, "Z_NONE", {}, {}}, out));
+  FunctionDescription not_found;
+  not_found.function = "Z_NONE";
+  ASSERT_TRUE(append_frame(not_found, out));
   FunctionDescription none;
   ASSERT_TRUE(decode(only_frame(out).payload, none));
   EXPECT_FALSE(none.found);
+  EXPECT_FALSE(none.refused());
   EXPECT_EQ(none.function, "Z_NONE");
+
+  out.clear();
+  FunctionDescription refused{false, "SXMI_LOGON", {}, {}, "RFC_NO_AUTHORITY", "no authority"};
+  ASSERT_TRUE(append_frame(refused, out));
+  FunctionDescription refused_back;
+  ASSERT_TRUE(decode(only_frame(out).payload, refused_back));
+  EXPECT_FALSE(refused_back.found);
+  EXPECT_TRUE(refused_back.refused());
+  EXPECT_EQ(refused_back.refusal_key, "RFC_NO_AUTHORITY");
+  EXPECT_EQ(refused_back.refusal_message, "no authority");
+  // Read again into a record that held a refusal, a description is plain.
+  out.clear();
+  ASSERT_TRUE(append_frame(sample_description(), out));
+  ASSERT_TRUE(decode(only_frame(out).payload, refused_back));
+  EXPECT_TRUE(refused_back.found);
+  EXPECT_FALSE(refused_back.refused());
+
+  out.clear();
+  OpenReply unreachable;
+  unreachable.logon = Logon::unreachable;
+  unreachable.reason = "partner '127.0.0.1:3300' not reached";
+  unreachable.trace = TraceMode::lines;
+  unreachable.trace_lines = {"LOCATION    here", "ERROR       there"};
+  ASSERT_TRUE(append_frame(unreachable, out));
+  OpenReply unreachable_back;
+  ASSERT_TRUE(decode(only_frame(out).payload, unreachable_back));
+  EXPECT_EQ(unreachable_back.logon, Logon::unreachable);
+  EXPECT_EQ(unreachable_back.trace_lines, unreachable.trace_lines);
 
   out.clear();
   append_close_frame(out);
@@ -357,13 +390,15 @@ TEST(WireFrames, OversizedCountsLengthsAndUnknownCodesAreRejected) {
       {"open request: text longer than the frame", FrameType::open_request,
        std::string(1, '\0') + be32(100) + "abc"},
       {"open reply: unknown logon code", FrameType::open_reply,
-       std::string(1, '\3') + text("") + '\0' + be32(0) + be32(0)},
+       std::string(1, '\4') + text("") + '\0' + be32(0) + be32(0) + text("")},
       {"open reply: unknown trace mode", FrameType::open_reply,
-       std::string(1, '\0') + text("") + '\3' + be32(0) + be32(0)},
+       std::string(1, '\0') + text("") + '\3' + be32(0) + be32(0) + text("")},
       {"open reply: line count above the limit", FrameType::open_reply,
-       std::string(1, '\0') + text("") + '\0' + be32(kMaxLines + 1) + be32(0)},
+       std::string(1, '\0') + text("") + '\0' + be32(kMaxLines + 1) + be32(0) + text("")},
       {"open reply: more lines than bytes", FrameType::open_reply,
-       std::string(1, '\0') + text("") + '\0' + be32(0) + be32(1000)},
+       std::string(1, '\0') + text("") + '\0' + be32(0) + be32(1000) + text("")},
+      {"open reply: no system name", FrameType::open_reply,
+       std::string(1, '\0') + text("") + '\0' + be32(0) + be32(0)},
       {"call: value count above the limit", FrameType::call,
        text("F") + be32(kMaxValues + 1) + be32(0)},
       {"call: more values than bytes", FrameType::call, text("F") + be32(50) + be32(0)},
@@ -387,8 +422,13 @@ TEST(WireFrames, OversizedCountsLengthsAndUnknownCodesAreRejected) {
        outcome + be32(kMaxValues + 1) + be32(0)},
       {"answer: text above the limit inside a value", FrameType::answer,
        outcome + be32(1) + text("P") + '\0' + be32(kMaxTextLength + 1) + be32(0)},
-      {"description: found code 2", FrameType::description,
-       std::string(1, '\2') + text("F") + be32(0) + be32(0)},
+      {"description: found code 3", FrameType::description,
+       std::string(1, '\3') + text("F") + be32(0) + be32(0)},
+      {"description: refused without a key", FrameType::description,
+       std::string(1, '\2') + text("F") + text("") + text("m") + be32(0) + be32(0)},
+      {"description: refused yet with parameters", FrameType::description,
+       std::string(1, '\2') + text("F") + text("K") + text("m") + be32(1) + text("P") + '\0' +
+           '\0' + be32(1) + be32(0)},
       {"description: not found yet with parameters", FrameType::description,
        std::string(1, '\0') + text("F") + be32(1) + text("P") + '\0' + '\0' + be32(1) + be32(0)},
       {"description: unknown direction", FrameType::description,
@@ -501,6 +541,9 @@ TEST(WireFrames, WriterRefusesWhatAReaderWouldReject) {
   FunctionDescription not_found_with_tables = sample_description();
   not_found_with_tables.found = false;
   EXPECT_FALSE(append_frame(not_found_with_tables, out));
+  FunctionDescription found_and_refused = sample_description();
+  found_and_refused.refusal_key = "RFC_NO_AUTHORITY";
+  EXPECT_FALSE(append_frame(found_and_refused, out));
   FunctionDescription many_fields = sample_description();
   many_fields.tables[1].fields.resize(kMaxFields + 1);
   EXPECT_FALSE(append_frame(many_fields, out));
