@@ -106,7 +106,9 @@ GLOBAL_PROFILE = ("# GSNG: PROBE       PRD.P00#QAS.P00#\n"
 # ("{PRD_HOST}" in a file stands for PRD's address); the exact standard
 # output ("{SCRIPTS}" stands for the scripts directory, ending in "/"); and
 # the names that must lie in the scripts directory after the run (True) or
-# must not (False). "writable": False keeps the directory from the account.
+# must not (False). "writable": False keeps the directory from the account,
+# "library": False leaves the stand-in out, "bindings" limits the case to
+# the stand-ins named.
 # A key "nw" or "classic" holds what differs through that binding.
 CASES = [
     {"name": "single system",
@@ -163,6 +165,13 @@ CASES = [
      "parameters": "NOPE",
      "stdout": ('{"version":2,"status":"error",'
                 '"message":"Error 1002: Profile NOPE.P00 is missing..."}\n')},
+    {"name": "no RFC library beside the sensor or on the system's library path",
+     "parameters": "PRD",
+     "library": False,
+     "bindings": ["nw"],
+     "stdout": ('{"version":2,"status":"error",'
+                '"message":"Error 1010: RFC-Library not loaded - libsapnwrfc.so or librfccm.so '
+                'not found in {SCRIPTS} or the system\'s library path !"}\n')},
     {"name": "a directory the account cannot write",
      "parameters": "PRD",
      "writable": False,
@@ -279,9 +288,10 @@ class Driver:
         sensor = os.path.join(scripts, "velotrix")
         shutil.copyfile(os.path.join(self.options.programs, "velotrix"), sensor)
         os.chmod(sensor, 0o755)
-        library = os.path.join(scripts, STANDINS[binding])
-        shutil.copyfile(os.path.join(self.options.standins, STANDINS[binding]), library)
-        os.chmod(library, 0o644)
+        if case.get("library", True):
+            library = os.path.join(scripts, STANDINS[binding])
+            shutil.copyfile(os.path.join(self.options.standins, STANDINS[binding]), library)
+            os.chmod(library, 0o644)
 
         lines = dict(self.lines)
         for name, password in case.get("password", {}).items():
@@ -395,8 +405,8 @@ def main():
             for case in CASES:
                 if options.keyword not in case["name"]:
                     continue
-                for binding in STANDINS:
-                    name = "%s (%s)" % (case["name"], STANDINS[binding])
+                for binding in case.get("bindings", STANDINS):
+                    name = "%s (%s)" % (case["name"], binding)
                     problem = driver.run_case(case, binding)
                     if problem is None:
                         passed += 1
