@@ -29,12 +29,14 @@ or /dev/shm (the places any account may write to), and no process is left
 in the directory.
 
     tests/probe/probe_run.py [--build build/linux] [--programs DIR] [--standins DIR]
-                             [--sapsim PATH] [-k NAME] [-v]
+                             [--sapsim PATH] [--helped DIR] [-k NAME] [-v]
 
 --programs is the directory holding velotrix and velotrix-passwd (default
 the build's bin/; scripts/package-check gives the unpacked Linux archive),
 --standins the one holding libsapnwrfc.so and librfccm.so (default the
-build's bin/), --sapsim the simulator (default the build's bin/sapsim).
+build's bin/), --sapsim the simulator (default the build's bin/sapsim),
+--helped the one holding the stand-ins that need helper libraries, with
+those (default the build's decoy/helped/).
 """
 
 import argparse
@@ -54,6 +56,8 @@ from script_v2_check import script_v2_problems  # noqa: E402
 
 SCRIPTS = os.path.join("opt", "paessler", "share", "scripts")
 STANDINS = {"nw": "libsapnwrfc.so", "classic": "librfccm.so"}
+# What the helped stand-ins need, beside them (tests/e2e/decoy).
+HELPERS = ("librfchelper.so", "librfchelperbase.so")
 ACCOUNT = "nobody"
 # The probe's default timeout of a Script v2 sensor.
 TIMEOUT_SECONDS = 60
@@ -107,8 +111,10 @@ GLOBAL_PROFILE = ("# GSNG: PROBE       PRD.P00#QAS.P00#\n"
 # output ("{SCRIPTS}" stands for the scripts directory, ending in "/"); and
 # the names that must lie in the scripts directory after the run (True) or
 # must not (False). "writable": False keeps the directory from the account,
-# "library": False leaves the stand-in out, "bindings" limits the case to
-# the stand-ins named.
+# "library": False leaves the stand-in out, "helped" takes the stand-in
+# that needs a helper library, which needs another, all three beside the
+# sensor and linked without a run path; "bindings" limits the case to the
+# stand-ins named.
 # A key "nw" or "classic" holds what differs through that binding.
 CASES = [
     {"name": "single system",
@@ -155,6 +161,18 @@ CASES = [
                 '{"id":15,"name":"Used Spool","type":"integer","kind":"count","value":0},'
                 '{"id":16,"name":"Used Other","type":"integer","kind":"count","value":0}]}\n'),
      "after": {"SapRfc.ini": True}},
+    {"name": "a library whose own libraries lie beside it, as the SDK's lib directory",
+     "parameters": "PRD",
+     "library": "helped",
+     "stdout": ('{"version":2,"status":"ok",'
+                '"message":"(PRD) Work-Processes: Dialog=2/4, Batch=1/2, Update=0/1","channels":['
+                '{"id":10,"name":"Used Dialog","type":"integer","kind":"count","value":2},'
+                '{"id":11,"name":"Used Batch","type":"integer","kind":"count","value":1},'
+                '{"id":12,"name":"Used Enqueue","type":"integer","kind":"count","value":0},'
+                '{"id":13,"name":"Used Update","type":"integer","kind":"count","value":0},'
+                '{"id":14,"name":"Used Update2","type":"integer","kind":"count","value":0},'
+                '{"id":15,"name":"Used Spool","type":"integer","kind":"count","value":0},'
+                '{"id":16,"name":"Used Other","type":"integer","kind":"count","value":0}]}\n')},
     {"name": "a failed logon, the trace file beside the sensor",
      "parameters": "PRD",
      "password": {"PRD": "Wrong-Word9"},
@@ -288,10 +306,15 @@ class Driver:
         sensor = os.path.join(scripts, "velotrix")
         shutil.copyfile(os.path.join(self.options.programs, "velotrix"), sensor)
         os.chmod(sensor, 0o755)
-        if case.get("library", True):
-            library = os.path.join(scripts, STANDINS[binding])
-            shutil.copyfile(os.path.join(self.options.standins, STANDINS[binding]), library)
-            os.chmod(library, 0o644)
+        library = case.get("library", True)
+        if library:
+            source, names = self.options.standins, [STANDINS[binding]]
+            if library == "helped":
+                source, names = self.options.helped, names + list(HELPERS)
+            for name in names:
+                path = os.path.join(scripts, name)
+                shutil.copyfile(os.path.join(source, name), path)
+                os.chmod(path, 0o644)
 
         lines = dict(self.lines)
         for name, password in case.get("password", {}).items():
@@ -370,6 +393,7 @@ def main():
     parser.add_argument("--programs")
     parser.add_argument("--standins")
     parser.add_argument("--sapsim")
+    parser.add_argument("--helped")
     parser.add_argument("-k", dest="keyword", default="", help="only cases whose name holds TEXT")
     parser.add_argument("-v", dest="verbose", action="store_true", help="name every case")
     options = parser.parse_args()
@@ -377,9 +401,12 @@ def main():
     options.programs = os.path.abspath(options.programs or bin_dir)
     options.standins = os.path.abspath(options.standins or bin_dir)
     options.sapsim = os.path.abspath(options.sapsim or os.path.join(bin_dir, "sapsim"))
+    options.helped = os.path.abspath(options.helped or os.path.join(os.path.dirname(bin_dir),
+                                                                    "decoy", "helped"))
     needed = [os.path.join(options.programs, p) for p in ("velotrix", "velotrix-passwd")]
     needed += [os.path.join(options.standins, s) for s in STANDINS.values()]
     needed.append(options.sapsim)
+    needed += [os.path.join(options.helped, s) for s in list(STANDINS.values()) + list(HELPERS)]
     for path in needed:
         if not os.path.isfile(path):
             sys.exit("probe_run: %s is missing: build first (scripts/build)" % path)
