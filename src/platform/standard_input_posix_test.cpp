@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string_view>
+#include <thread>
 
 #include "platform/standard_input.h"
 
@@ -47,6 +48,19 @@ TEST(ReadDescriptor, APipeLeftOpenEndsTheReadWhenTheWaitIsOver) {
   const auto took = Clock::now() - started;
   EXPECT_GE(took, milliseconds(300));
   EXPECT_LT(took, milliseconds(2000));
+}
+
+TEST(ReadDescriptor, WaitsForWhatComesLaterUntilTheEnd) {
+  Pipe input;
+  std::thread writer([&input] {
+    std::this_thread::sleep_for(milliseconds(100));
+    input.write_text("PRD ");
+    std::this_thread::sleep_for(milliseconds(100));
+    input.write_text("PERCENT\n");
+    input.close_writer();
+  });
+  EXPECT_EQ(read_descriptor(input.reader(), 4097, milliseconds(5000)), "PRD PERCENT\n");
+  writer.join();
 }
 
 TEST(ReadDescriptor, StopsAtTheLimit) {
