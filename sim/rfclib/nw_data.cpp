@@ -212,7 +212,7 @@ NwLayout make_layout(std::vector<NwField> fields, std::uint32_t size) {
 }
 
 NwFailure unknown_field(std::string_view name) {
-  return failure(nw::kInvalidParameter, "field " + std::string(name) + " not found");
+  return failure(nw::kInvalidParameter, "field '" + std::string(name) + "' not found");
 }
 
 NwFailure set_chars(NwRecord record, const NwField& f, std::u16string_view value) {

@@ -4,7 +4,9 @@
 // connection that ends no process.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,14 @@ struct Nw {
   decltype(&::RfcAppendNewRow) append_row = nullptr;
   decltype(&::RfcGetVersion) version = nullptr;
   decltype(&::RfcSetIniPath) set_ini_path = nullptr;
+  decltype(&::RfcDescribeType) describe_type = nullptr;
+  decltype(&::RfcDescribeFunction) describe_function = nullptr;
+  decltype(&::RfcGetFieldCount) field_count = nullptr;
+  decltype(&::RfcGetFieldDescByIndex) field_by_index = nullptr;
+  decltype(&::RfcGetFieldDescByName) field_by_name = nullptr;
+  decltype(&::RfcGetParameterCount) parameter_count = nullptr;
+  decltype(&::RfcGetParameterDescByIndex) parameter_by_index = nullptr;
+  decltype(&::RfcGetParameterDescByName) parameter_by_name = nullptr;
 };
 
 template <typename F>
@@ -74,6 +84,14 @@ const Nw& nw_library() {
     resolve(library, "RfcAppendNewRow", n.append_row);
     resolve(library, "RfcGetVersion", n.version);
     resolve(library, "RfcSetIniPath", n.set_ini_path);
+    resolve(library, "RfcDescribeType", n.describe_type);
+    resolve(library, "RfcDescribeFunction", n.describe_function);
+    resolve(library, "RfcGetFieldCount", n.field_count);
+    resolve(library, "RfcGetFieldDescByIndex", n.field_by_index);
+    resolve(library, "RfcGetFieldDescByName", n.field_by_name);
+    resolve(library, "RfcGetParameterCount", n.parameter_count);
+    resolve(library, "RfcGetParameterDescByIndex", n.parameter_by_index);
+    resolve(library, "RfcGetParameterDescByName", n.parameter_by_name);
     return n;
   }();
   return nw;
@@ -110,6 +128,26 @@ std::string prd(const std::string& extra = "", const std::string& versions = kVe
                       {"WP_NO":"02","WP_TYP":"BTC"}])" +
          extra + "}]}";
 }
+
+// The same system under another name: the library keeps the descriptions
+// it looked up per system, for the life of the process.
+std::string renamed(std::string scenario, const std::string& name) {
+  const std::string from = R"("name":"PRD")";
+  scenario.replace(scenario.find(from), from.size(), R"("name":")" + name + R"(")");
+  return scenario;
+}
+
+// WPLISTNMS laid out otherwise: WP_REPORT as CHAR 40, an integer and raw
+// bytes added, WP_TABLE and the other fields the sensor does not read left
+// out, another order.
+constexpr const char* kOtherLayout = R"(,
+    "functions":{"SXMI_XMB_WP_LIST_READ":{"layouts":{"WP_LIST_NAMES":[
+      {"name":"WP_BNAME","type":"CHAR","length":12},
+      {"name":"WP_INDEX","type":"INT4"},
+      {"name":"WP_TYP","type":"CHAR","length":3},
+      {"name":"WP_FLAG","type":"RAW","length":1},
+      {"name":"WP_REPORT","type":"CHAR","length":40},
+      {"name":"WP_MANDT","type":"CHAR","length":3}]}}})";
 
 class NwStandin : public SimTest {
  protected:
@@ -527,6 +565,200 @@ TEST_F(NwStandin, UnknownFunctionsFieldsAndHandles) {
   EXPECT_EQ(n.close(c, &e.info), nw::kInvalidHandle);
   EXPECT_EQ(n.describe(c, u"SXMI_LOGON", &e.info), nullptr);
   EXPECT_EQ(e.info.code, nw::kInvalidHandle);
+}
+
+// ---- descriptions --------------------------------------------------------------------
+
+TEST_F(NwStandin, ParametersAreDescribedAsTheFunctionModuleSeesThem) {
+  start(renamed(prd(kOtherLayout), "PD1"));
+  nw::ConnectionHandle c = open_prd();
+  Error e;
+  nw::FunctionDescHandle d = n.describe(c, u"SXMI_XMB_WP_LIST_READ", &e.info);
+  ASSERT_NE(d, nullptr) << e.message();
+  unsigned count = 0;
+  ASSERT_EQ(n.parameter_count(d, &count, &e.info), nw::kOk);
+  EXPECT_EQ(count, 5u);
+  struct Case {
+    const char* name;
+    nw::Type type;
+    nw::Direction direction;
+    unsigned nuc_length;
+    unsigned uc_length;
+  };
+  const Case cases[] = {
+      {"EXTERNAL_USER_NAME", nw::kTypeChar, nw::kImport, 16, 32},
+      {"INTERN_RFC_DEST", nw::kTypeChar, nw::kImport, 32, 64},
+      {"NUMBER_OF_ENTRIES", nw::kTypeInt, nw::kExport, 4, 4},
+      {"SRV_LIST_NUMBERS", nw::kTypeTable, nw::kTables, 6, 6},
+      {"WP_LIST_NAMES", nw::kTypeTable, nw::kTables, 63, 63},
+  };
+  for (unsigned i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    nw::ParameterDesc by_index;
+    std::memset(&by_index, 0x55, sizeof by_index);
+    ASSERT_EQ(n.parameter_by_index(d, i, &by_index, &e.info), nw::kOk) << k.name;
+    EXPECT_EQ(narrow(by_index.name), k.name);
+    EXPECT_EQ(by_index.type, k.type) << k.name;
+    EXPECT_EQ(by_index.direction, k.direction) << k.name;
+    EXPECT_EQ(by_index.nuc_length, k.nuc_length) << k.name;
+    EXPECT_EQ(by_index.uc_length, k.uc_length) << k.name;
+    EXPECT_EQ(by_index.default_value[0], u'\0');
+    EXPECT_EQ(by_index.optional, 0);
+    EXPECT_EQ(by_index.type_desc != nullptr, k.type == nw::kTypeTable) << k.name;
+    nw::ParameterDesc by_name;
+    ASSERT_EQ(n.parameter_by_name(d, u16(k.name).c_str(), &by_name, &e.info), nw::kOk);
+    EXPECT_EQ(std::memcmp(&by_name, &by_index, sizeof by_name), 0) << k.name;
+  }
+  nw::ParameterDesc none;
+  EXPECT_EQ(n.parameter_by_name(d, u"SESSIONID", &none, &e.info), nw::kInvalidParameter);
+  EXPECT_EQ(e.message(), "parameter 'SESSIONID' not found");
+  EXPECT_EQ(n.parameter_by_index(d, 5, &none, &e.info), nw::kInvalidParameter);
+  EXPECT_EQ(n.parameter_count(nullptr, &count, &e.info), nw::kInvalidHandle);
+
+  // The table parameter's description is the table's and its rows'.
+  nw::ParameterDesc wp;
+  ASSERT_EQ(n.parameter_by_name(d, u"WP_LIST_NAMES", &wp, &e.info), nw::kOk);
+  nw::DataHandle f = n.create(d, &e.info);
+  made_.push_back(f);
+  EXPECT_EQ(n.describe_function(f, &e.info), d);
+  nw::DataHandle t = table(f, "WP_LIST_NAMES");
+  EXPECT_EQ(n.describe_type(t, &e.info), wp.type_desc);
+  nw::DataHandle row = n.append_row(t, &e.info);
+  EXPECT_EQ(n.describe_type(row, &e.info), wp.type_desc);
+  EXPECT_EQ(n.describe_type(f, &e.info), nullptr);  // a function has no type description
+  EXPECT_EQ(e.info.code, nw::kInvalidHandle);
+  EXPECT_EQ(n.describe_function(t, &e.info), nullptr);
+  EXPECT_EQ(e.info.code, nw::kInvalidHandle);
+}
+
+TEST_F(NwStandin, FieldsAreDescribedInTheSystemsLayoutAndReadByIt) {
+  start(renamed(prd(kOtherLayout), "PD2"));
+  nw::ConnectionHandle c = open_prd();
+  xmi_logon(c);
+  nw::DataHandle f = function(c, "SXMI_XMB_WP_LIST_READ");
+  ASSERT_NE(f, nullptr);
+  Error e;
+  ASSERT_EQ(n.invoke(c, f, &e.info), nw::kOk) << e.message();
+  nw::DataHandle t = table(f, "WP_LIST_NAMES");
+  ASSERT_EQ(rows(t), 2u);
+  nw::TypeDescHandle type = n.describe_type(t, &e.info);
+  ASSERT_NE(type, nullptr) << e.message();
+  unsigned count = 0;
+  ASSERT_EQ(n.field_count(type, &count, &e.info), nw::kOk);
+  EXPECT_EQ(count, 6u);
+  struct Case {
+    const char* name;
+    nw::Type type;
+    unsigned nuc_length, nuc_offset, uc_length, uc_offset;
+  };
+  // Where a character takes two bytes, an integer lies on a multiple of 4.
+  const Case cases[] = {
+      {"WP_BNAME", nw::kTypeChar, 12, 0, 24, 0},    {"WP_INDEX", nw::kTypeInt, 4, 12, 4, 24},
+      {"WP_TYP", nw::kTypeChar, 3, 16, 6, 28},      {"WP_FLAG", nw::kTypeByte, 1, 19, 1, 34},
+      {"WP_REPORT", nw::kTypeChar, 40, 20, 80, 36}, {"WP_MANDT", nw::kTypeChar, 3, 60, 6, 116},
+  };
+  for (unsigned i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    nw::FieldDesc by_index;
+    std::memset(&by_index, 0x55, sizeof by_index);
+    ASSERT_EQ(n.field_by_index(type, i, &by_index, &e.info), nw::kOk) << k.name;
+    EXPECT_EQ(narrow(by_index.name), k.name);
+    EXPECT_EQ(by_index.type, k.type) << k.name;
+    EXPECT_EQ(by_index.nuc_length, k.nuc_length) << k.name;
+    EXPECT_EQ(by_index.nuc_offset, k.nuc_offset) << k.name;
+    EXPECT_EQ(by_index.uc_length, k.uc_length) << k.name;
+    EXPECT_EQ(by_index.uc_offset, k.uc_offset) << k.name;
+    EXPECT_EQ(by_index.decimals, 0u);
+    EXPECT_EQ(by_index.type_desc, nullptr);
+    EXPECT_EQ(by_index.extended_description, nullptr);
+    nw::FieldDesc by_name;
+    ASSERT_EQ(n.field_by_name(type, u16(k.name).c_str(), &by_name, &e.info), nw::kOk);
+    EXPECT_EQ(std::memcmp(&by_name, &by_index, sizeof by_name), 0) << k.name;
+  }
+  nw::FieldDesc none;
+  EXPECT_EQ(n.field_by_name(type, u"WP_TABLE", &none, &e.info), nw::kInvalidParameter);
+  EXPECT_EQ(e.message(), "field 'WP_TABLE' not found");
+  EXPECT_EQ(n.field_by_index(type, 6, &none, &e.info), nw::kInvalidParameter);
+  EXPECT_EQ(n.field_count(nullptr, &count, &e.info), nw::kInvalidHandle);
+
+  // The rows hold what the layout holds: WP_REPORT needs a buffer of 40, a
+  // field the layout lacks is an invalid parameter, the integer reads.
+  ASSERT_EQ(n.move_to(t, 0, &e.info), nw::kOk);
+  nw::DataHandle row = n.current_row(t, &e.info);
+  EXPECT_EQ(get(row, "WP_TYP", 3), u"DIA");
+  EXPECT_EQ(get(row, "WP_BNAME", 12), u"SMITH       ");
+  EXPECT_EQ(get(row, "WP_REPORT", 40), std::u16string(40, u' '));
+  nw::Rc rc = nw::kOk;
+  get(row, "WP_REPORT", 8, &rc);
+  EXPECT_EQ(rc, nw::kBufferTooSmall);
+  get(row, "WP_TABLE", 10, &rc);
+  EXPECT_EQ(rc, nw::kInvalidParameter);
+  int index = -1;
+  EXPECT_EQ(n.get_int(row, u"WP_INDEX", &index, &e.info), nw::kOk);
+  EXPECT_EQ(index, 0);
+}
+
+TEST_F(NwStandin, LookupsOfAMissingModuleOrWithoutAuthorizationFail) {
+  start(renamed(prd(R"(,"metadata_refused":true)"), "PD3"));
+  nw::ConnectionHandle c = open_prd();
+  Error e;
+  EXPECT_EQ(n.describe(c, u"SXMI_LOGON", &e.info), nullptr);
+  EXPECT_EQ(e.info.code, nw::kAbapRuntimeFailure);
+  EXPECT_EQ(e.info.group, nw::kAbapRuntimeFailureGroup);
+  EXPECT_EQ(e.key(), "RFC_NO_AUTHORITY");
+  EXPECT_EQ(e.message(),
+            "User MONITOR has no RFC authorization for function module RFC_METADATA_GET.");
+  stop();
+
+  start(renamed(prd(R"(,"functions":{"SXMI_LOGON":{"missing":true}})"), "PD4"));
+  c = open_prd();
+  EXPECT_EQ(n.describe(c, u"SXMI_LOGON", &e.info), nullptr);
+  EXPECT_EQ(e.info.code, nw::kAbapException);
+  EXPECT_EQ(e.key(), "FU_NOT_FOUND");
+  EXPECT_EQ(e.message(), "ID:FL Type:E Number:046 SXMI_LOGON");
+  EXPECT_NE(n.describe(c, u"SXMI_LOGOFF", &e.info), nullptr);  // the others are there
+}
+
+TEST_F(NwStandin, EachSystemHasTheDescriptionsOfItsOwn) {
+  start(R"({"systems":[{"name":"PD5","host":"{HOST}","sysnr":"00"},
+                       {"name":"PD6","host":"{HOST}","sysnr":"01")" +
+        std::string(kOtherLayout) + "}]}");
+  const auto open_at = [&](const char* sysnr) {
+    Error e;
+    nw::ConnectionHandle c = open({{"ashost", "{HOST}"}, {"sysnr", sysnr}, {"user", "U"}}, e);
+    EXPECT_NE(c, nullptr) << e.message();
+    return c;
+  };
+  nw::ConnectionHandle standard = open_at("00");
+  nw::ConnectionHandle other = open_at("01");
+  Error e;
+  nw::FunctionDescHandle first = n.describe(standard, u"SXMI_XMB_WP_LIST_READ", &e.info);
+  nw::FunctionDescHandle second = n.describe(other, u"SXMI_XMB_WP_LIST_READ", &e.info);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  nw::ParameterDesc p;
+  ASSERT_EQ(n.parameter_by_name(first, u"WP_LIST_NAMES", &p, &e.info), nw::kOk);
+  EXPECT_EQ(p.nuc_length, 173u);
+  ASSERT_EQ(n.parameter_by_name(second, u"WP_LIST_NAMES", &p, &e.info), nw::kOk);
+  EXPECT_EQ(p.nuc_length, 63u);
+  EXPECT_EQ(n.describe(open_at("01"), u"SXMI_XMB_WP_LIST_READ", &e.info), second);
+}
+
+TEST_F(NwStandin, AnUnreachablePartnerIsReportedInSAPsBlockOfLines) {
+  start(renamed(prd(R"(,"open":{"unreachable":true})"), "PD7"));
+  Error e;
+  EXPECT_EQ(open({{"ashost", "{HOST}"}, {"sysnr", "00"}, {"user", "MONITOR"}}, e), nullptr);
+  EXPECT_EQ(e.info.code, nw::kCommunicationFailure);
+  EXPECT_EQ(e.info.group, nw::kCommunicationFailureGroup);
+  EXPECT_EQ(e.key(), "RFC_COMMUNICATION_FAILURE");
+  const std::string message = e.message();
+  EXPECT_EQ(message.substr(0, 53), "LOCATION    CPIC (TCP/IP) on local host with Unicode\n");
+  EXPECT_NE(message.find("\nERROR       partner '" + host + ":3300' not reached\n"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.substr(message.size() - 14), "COUNTER     1\n");
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 14);
 }
 
 // An 8-bit character crosses as its UTF-16 code unit both ways: e-acute
