@@ -48,6 +48,8 @@ struct FakeLibrary {
   const char* connect = nullptr;
   const classic::Environment* environment = nullptr;
   bool reread = false;
+  const classic::TableEntry* call_tables = nullptr;     // the list RfcCall was given
+  const classic::TableEntry* receive_tables = nullptr;  // the list RfcReceive was given
 };
 
 FakeLibrary fake;
@@ -176,6 +178,7 @@ int VELOTRIX_CLASSIC_CALL fake_call(classic::Handle handle, const char* function
   }
   fake.log.push_back("RfcCall " + std::to_string(handle) + " " + function + " " +
                      parameter_list(exporting) + " | " + table_list(tables));
+  fake.call_tables = tables;
   if (fake.call_code != 0) put(fake.last_error.message, "call refused");
   return fake.call_code;
 }
@@ -186,6 +189,7 @@ int VELOTRIX_CLASSIC_CALL fake_receive(classic::Handle handle, classic::Paramete
                                        classic::TableEntry* tables, char** exception) {
   fake.log.push_back("RfcReceive " + std::to_string(handle) + " " + parameter_list(importing) +
                      " | " + table_list(tables));
+  fake.receive_tables = tables;
   for (classic::Parameter* p = importing; p->name != nullptr; ++p) {
     if (p->type == classic::kTypeInteger) {
       *static_cast<std::int32_t*>(p->value) = 42;
@@ -590,6 +594,16 @@ TEST_F(ClassicBinding, AnswerIsCopiedBack) {
   EXPECT_EQ(call.importing[1].integer, 42);
   EXPECT_EQ(call.tables[0].rows, std::vector<std::string>{"ABCDEF"});
   EXPECT_EQ(call.tables[1].rows, (std::vector<std::string>{"abcde", "fghij"}));  // "old" replaced
+}
+
+// SAP documents that RfcReceive is given the table list RfcCall was given.
+TEST_F(ClassicBinding, CallAndReceiveGetTheSameTableList) {
+  std::unique_ptr<RfcConnection> connection = library_->open(server_request()).connection;
+  FunctionCall call = two_table_call();
+  LoggedProgress progress;
+  ASSERT_TRUE(connection->call(call, progress).ok());
+  ASSERT_NE(fake.call_tables, nullptr);
+  EXPECT_EQ(fake.receive_tables, fake.call_tables);
 }
 
 TEST_F(ClassicBinding, StructuresAreInstalledOncePerLibrary) {
