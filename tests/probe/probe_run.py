@@ -412,6 +412,8 @@ def main():
             sys.exit("probe_run: %s is missing: build first (scripts/build)" % path)
 
     account = Account()
+    if account.switch and not shutil.which("setpriv"):
+        sys.exit("probe_run: setpriv (util-linux) is missing: the account cannot be switched")
     if account.switch:
         print("probe: the sensor runs as %s (uid %d), without new privileges"
               % (ACCOUNT, account.uid))
