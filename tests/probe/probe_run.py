@@ -6,7 +6,8 @@ For each case and through each RFC library stand-in:
 
 - a scripts directory `opt/paessler/share/scripts/` under a fresh temporary
   root holds the sensor (mode 0755, owned by root), the one stand-in of the
-  run's binding beside it, and the case's profiles and files;
+  run's binding beside it (with a case's helper libraries), and the case's
+  profiles and files;
 - the sensor is started with no argument from the working directory `/`,
   with a small environment of its own (no VELOTRIX_ROOT, no
   LD_LIBRARY_PATH); the case's Parameters text is written to its standard
@@ -22,8 +23,8 @@ For each case and through each RFC library stand-in:
 
 A case passes when standard output is exactly the document given (and that
 passes the end-to-end suite's strict parse and JSON Schema,
-tests/e2e/script_v2_check.py), the exit status 0, standard error empty, the files named lie in the scripts directory
-(or not), no entry of `/` or of the temporary root outside the scripts
+tests/e2e/script_v2_check.py), the exit status 0, standard error empty, the
+files named lie in the scripts directory (or not), no entry of `/` or of the temporary root outside the scripts
 directory was made or removed, the account left nothing in /tmp, /var/tmp
 or /dev/shm (the places any account may write to), and no process is left
 in the directory.
@@ -114,8 +115,7 @@ GLOBAL_PROFILE = ("# GSNG: PROBE       PRD.P00#QAS.P00#\n"
 # "library": False leaves the stand-in out, "helped" takes the stand-in
 # that needs a helper library, which needs another, all three beside the
 # sensor and linked without a run path; "bindings" limits the case to the
-# stand-ins named.
-# A key "nw" or "classic" holds what differs through that binding.
+# stand-ins named. Both stand-ins give the same bytes.
 CASES = [
     {"name": "single system",
      "parameters": "PRD",
@@ -231,12 +231,6 @@ def password_line(programs, password):
     return line
 
 
-def for_binding(case, binding):
-    merged = dict(case)
-    merged.update(case.get(binding, {}))
-    return merged
-
-
 def entries_outside(root, scripts):
     """Every path under `root` but the scripts directory's contents, and the entries of /."""
     found = set("/" + name for name in os.listdir("/"))
@@ -342,7 +336,6 @@ class Driver:
 
     def run_case(self, case, binding):
         """None when the run was as expected, else what differed."""
-        case = for_binding(case, binding)
         root = tempfile.mkdtemp(prefix="velotrix-probe-")
         try:
             scripts, sensor = self.make_scripts_directory(root, case, binding)
