@@ -24,10 +24,10 @@ For each case and through each RFC library stand-in:
 A case passes when standard output is exactly the document given (and that
 passes the end-to-end suite's strict parse and JSON Schema,
 tests/e2e/script_v2_check.py), the exit status 0, standard error empty, the
-files named lie in the scripts directory (or not), no entry of `/` or of the temporary root outside the scripts
-directory was made or removed, the account left nothing in /tmp, /var/tmp
-or /dev/shm (the places any account may write to), and no process is left
-in the directory.
+files named lie in the scripts directory (or not), no entry of `/` or of
+the temporary root outside the scripts directory was made or removed, the
+account left nothing in /tmp, /var/tmp or /dev/shm (the places any account
+may write to), and no process is left in the directory.
 
     tests/probe/probe_run.py [--build build/linux] [--programs DIR] [--standins DIR]
                              [--sapsim PATH] [--helped DIR] [-k NAME] [-v]
