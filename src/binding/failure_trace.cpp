@@ -1,5 +1,7 @@
 #include "binding/failure_trace.h"
 
+#include <vector>
+
 #include "diag/trace_report.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -10,13 +12,62 @@ namespace {
 
 constexpr std::string_view kHeader = "**** ERROR ";
 constexpr std::string_view kReasonLine = "ERROR       ";  // the reason starts in column 13
+constexpr std::string_view kContinuation = "            ";
+
+// The lines of `text`, split at LF, each without a CR at its end; no empty
+// last line for a text that ends with a line end.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+bool is_error_line(std::string_view line) {
+  return line.substr(0, kReasonLine.size()) == kReasonLine;
+}
+
+bool starts_with_letter(std::string_view line) {
+  return !line.empty() &&
+         ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'));
+}
 
 }  // namespace
+
+bool is_labelled_block(std::string_view reason) {
+  const std::vector<std::string_view> lines = lines_of(reason);
+  if (lines.size() < 2) return false;
+  for (const std::string_view line : lines) {
+    if (is_error_line(line)) return true;
+  }
+  return false;
+}
+
+std::string reason_line(std::string_view reason) {
+  if (!is_labelled_block(reason)) return std::string(reason);
+  for (const std::string_view line : lines_of(reason)) {
+    if (is_error_line(line)) return std::string(line.substr(kReasonLine.size()));
+  }
+  return std::string(reason);
+}
 
 std::string failure_trace_block(std::string_view operation, std::string_view timestamp,
                                 std::string_view reason) {
   std::string block(kHeader);
   block.append(operation).append(" ").append(timestamp).append("\n");
+  if (is_labelled_block(reason)) {
+    for (const std::string_view line : lines_of(reason)) {
+      if (!starts_with_letter(line)) block.append(kContinuation);
+      block.append(line).append("\n");
+    }
+    return block;
+  }
   block.append(kReasonLine);
   for (const char c : reason) block += (c == '\r' || c == '\n') ? ' ' : c;
   block += '\n';

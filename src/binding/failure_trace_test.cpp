@@ -24,6 +24,52 @@ TEST(FailureTrace, BlockInTheClassicForm) {
   }
 }
 
+// The NetWeaver library's block of a communication failure: its lines go to
+// the trace as they stand, so that the verdict reads the ERROR line.
+TEST(FailureTrace, LabelledBlockLineByLine) {
+  const std::string block =
+      "LOCATION    CPIC (TCP/IP) on local host with Unicode\r\n"
+      "ERROR       partner '10.1.2.3:3300' not reached\r\n"
+      "TIME        Fri Dec 18 15:04:05 2026\r\n"
+      "RELEASE     753\r\n"
+      "COMPONENT   NI (network interface)\r\n"
+      "VERSION     40\r\n"
+      "RC          -10\r\n"
+      "MODULE      nixxi.cpp\r\n"
+      "LINE        3286\r\n"
+      "DETAIL      NiPConnect2: 10.1.2.3:3300\r\n"
+      "SYSTEM CALL connect\r\n"
+      "ERRNO       111\r\n"
+      "ERRNO TEXT  Connection refused\r\n"
+      "COUNTER     2";
+  EXPECT_TRUE(is_labelled_block(block));
+  EXPECT_EQ(reason_line(block), "partner '10.1.2.3:3300' not reached");
+  std::string expected = "**** ERROR RfcOpen 2026-12-18 15:04:05\n";
+  for (char c : block) {
+    if (c != '\r') expected += c;
+  }
+  expected += '\n';
+  EXPECT_EQ(failure_trace_block("RfcOpen", "2026-12-18 15:04:05", block), expected);
+
+  // A line that starts with no letter cannot pass for a header of its own.
+  EXPECT_EQ(
+      failure_trace_block("RfcCall", "T", "LOCATION    x\n**** ERROR forged\nERROR       y\n"),
+      "**** ERROR RfcCall T\nLOCATION    x\n            **** ERROR forged\nERROR       y\n");
+}
+
+TEST(FailureTrace, WhatIsNoLabelledBlock) {
+  const char* const others[] = {
+      "ERROR       one line only",
+      "two\nlines without an ERROR line",
+      "ERROR partner\nnot padded to twelve",
+      "",
+  };
+  for (const char* reason : others) {
+    EXPECT_FALSE(is_labelled_block(reason)) << reason;
+    EXPECT_EQ(reason_line(reason), reason);
+  }
+}
+
 }  // namespace
 
 }  // namespace velotrix

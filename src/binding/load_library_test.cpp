@@ -20,8 +20,8 @@ TEST(LoadRfcLibrary, BindsEachStandInBesideTheProgram) {
   const std::string directory = shown_path(executable_directory());
   const Case cases[] = {
       {RfcLibraryKind::kClassic, "librfccm.so from " + directory},
-      {RfcLibraryKind::kNetWeaver, "libsapnwrfc.so from " + directory + ", version 7.50.0"},
-      {RfcLibraryKind::kAny, "libsapnwrfc.so from " + directory + ", version 7.50.0"},
+      {RfcLibraryKind::kNetWeaver, "libsapnwrfc.so from " + directory + ", version 7.50 PL12"},
+      {RfcLibraryKind::kAny, "libsapnwrfc.so from " + directory + ", version 7.50 PL12"},
   };
   for (const Case& c : cases) {
     LoadedRfcLibrary loaded;

@@ -13,6 +13,20 @@ const char* netweaver_library_file() {
 #endif
 }
 
+std::string netweaver_version_text(unsigned major, unsigned minor, unsigned patch) {
+  if (major < 100 || major > 9999) {
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  }
+  // 7500: release 7, then 50; 720: release 7, then 20.
+  const unsigned scale = major >= 1000 ? 1000 : 100;
+  std::string text = std::to_string(major / scale) + ".";
+  const std::string rest = std::to_string(scale + major % scale).substr(1);
+  const bool fourth_digit = rest.size() == 3 && rest[2] != '0';
+  text += fourth_digit ? rest : rest.substr(0, 2);
+  if (minor != 0) text += "." + std::to_string(minor);
+  return text + " PL" + std::to_string(patch);
+}
+
 std::unique_ptr<RfcLibrary> bind_netweaver_library(SharedLibrary library, std::string* missing,
                                                    std::string* version) {
   NetWeaverFunctions functions;
@@ -22,7 +36,7 @@ std::unique_ptr<RfcLibrary> bind_netweaver_library(SharedLibrary library, std::s
   unsigned minor = 0;
   unsigned patch = 0;
   functions.get_version(&major, &minor, &patch);
-  *version = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  *version = netweaver_version_text(major, minor, patch);
   return std::make_unique<NetWeaverLibrary>(functions, std::move(library));
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,12 +39,22 @@ struct FakeContainer {
   std::map<std::u16string, std::vector<unsigned char>> bytes;
   std::map<std::u16string, std::int32_t> integers;
   std::map<std::u16string, std::unique_ptr<FakeTable>> tables;
+  const FakeTable* table = nullptr;  // the table of a row
 };
 
 struct FakeTable {
+  std::u16string name;  // the table parameter's
   std::vector<std::unique_ptr<FakeContainer>> rows;
   std::size_t current = 0;
 };
+
+// A field of a row type's description.
+struct FakeField {
+  std::u16string name;
+  NwType type = NwType::kChar;
+  unsigned length = 0;  // nucLength: characters of a CHAR field, bytes otherwise
+};
+using FakeRowType = std::vector<FakeField>;
 
 using Parameters = std::vector<std::pair<std::u16string, std::u16string>>;
 
@@ -68,6 +79,14 @@ struct FakeLibrary {
   int rows_appended = 0;
   FakeFailure invoke;
   std::function<void(FakeContainer&)> answer;  // fills the function at its invocation
+  // The description of the function's parameters has every name but these.
+  std::set<std::u16string> parameters_absent;
+  std::vector<std::u16string> parameters_asked;
+  FakeFailure parameter_lookup;  // fails every lookup of a parameter
+  // The row types of the tables by table name; a table without one is not
+  // described.
+  std::map<std::u16string, FakeRowType> row_types;
+  FakeFailure field_lookup;  // fails every lookup of a field
 };
 
 FakeLibrary* fake = nullptr;
@@ -177,9 +196,30 @@ NwReturnCode fake_set_chars(NwDataHandle data, const NwChar* name, const NwChar*
   return NwReturnCode::kOk;
 }
 
+// The described field `name` of a row's table; null when there is none.
+const FakeField* row_field(const FakeContainer& row, const NwChar* name) {
+  if (row.table == nullptr) return nullptr;
+  const auto type = fake->row_types.find(row.table->name);
+  if (type == fake->row_types.end()) return nullptr;
+  for (const FakeField& field : type->second) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
+// A buffer shorter than a row's described field, as the library answers it.
+bool too_small(const FakeContainer& data, const NwChar* name, unsigned length, NwErrorInfo* error) {
+  const FakeField* field = row_field(data, name);
+  if (field == nullptr || length >= field->length) return false;
+  *error = error_of(NwReturnCode::kBufferTooSmall, NwErrorGroup::kExternalRuntimeFailure,
+                    u"RFC_BUFFER_TOO_SMALL", u"buffer too small for " + std::u16string(name));
+  return true;
+}
+
 // As the library does: blank-filled, cut to the buffer, no NUL.
 NwReturnCode fake_get_chars(NwDataHandle data, const NwChar* name, NwChar* buffer, unsigned length,
                             NwErrorInfo* error) {
+  if (too_small(*container(data), name, length, error)) return NwReturnCode::kBufferTooSmall;
   const auto found = container(data)->chars.find(name);
   if (found == container(data)->chars.end()) return unknown_field(name, error);
   for (unsigned index = 0; index < length; ++index) {
@@ -197,6 +237,7 @@ NwReturnCode fake_set_bytes(NwDataHandle data, const NwChar* name, const unsigne
 
 NwReturnCode fake_get_bytes(NwDataHandle data, const NwChar* name, unsigned char* buffer,
                             unsigned length, NwErrorInfo* error) {
+  if (too_small(*container(data), name, length, error)) return NwReturnCode::kBufferTooSmall;
   const auto found = container(data)->bytes.find(name);
   if (found == container(data)->bytes.end()) return unknown_field(name, error);
   for (unsigned index = 0; index < length; ++index) {
@@ -224,6 +265,7 @@ NwReturnCode fake_get_table(NwDataHandle data, const NwChar* name, NwTableHandle
                             NwErrorInfo*) {
   std::unique_ptr<FakeTable>& held = container(data)->tables[name];
   if (held == nullptr) held = std::make_unique<FakeTable>();
+  held->name = name;
   *result = reinterpret_cast<NwTableHandle>(held.get());
   return NwReturnCode::kOk;
 }
@@ -254,6 +296,50 @@ NwDataHandle fake_append_row(NwTableHandle rows, NwErrorInfo*) {
   return handle_of(table(rows)->rows.back().get());
 }
 
+// A table's type handle is the table itself.
+NwTypeDescriptionHandle fake_describe_type(NwTableHandle rows, NwErrorInfo*) {
+  return reinterpret_cast<NwTypeDescriptionHandle>(rows);
+}
+
+NwReturnCode failed_lookup(const FakeFailure& failure, NwErrorInfo* error) {
+  *error = failure.error;
+  return failure.code;
+}
+
+NwReturnCode not_described(const NwChar* name, NwErrorInfo* error) {
+  *error = error_of(NwReturnCode::kInvalidParameter, NwErrorGroup::kExternalApplicationFailure,
+                    u"RFC_INVALID_PARAMETER", u"field '" + std::u16string(name) + u"' not found");
+  return NwReturnCode::kInvalidParameter;
+}
+
+NwReturnCode fake_field_desc(NwTypeDescriptionHandle type, const NwChar* name,
+                             NwFieldDescription* description, NwErrorInfo* error) {
+  if (fake->field_lookup.code != NwReturnCode::kOk) return failed_lookup(fake->field_lookup, error);
+  FakeContainer row;
+  row.table = reinterpret_cast<const FakeTable*>(type);
+  const FakeField* field = row_field(row, name);
+  if (field == nullptr) return not_described(name, error);
+  *description = NwFieldDescription{};
+  put(description->name, field->name);
+  description->type = field->type;
+  description->nuc_length = field->length;
+  description->uc_length = field->type == NwType::kChar ? 2 * field->length : field->length;
+  return NwReturnCode::kOk;
+}
+
+NwReturnCode fake_parameter_desc(NwFunctionDescriptionHandle, const NwChar* name,
+                                 NwParameterDescription* description, NwErrorInfo* error) {
+  fake->parameters_asked.emplace_back(name);
+  if (fake->parameter_lookup.code != NwReturnCode::kOk) {
+    return failed_lookup(fake->parameter_lookup, error);
+  }
+  if (fake->parameters_absent.count(name) != 0) return not_described(name, error);
+  *description = NwParameterDescription{};
+  put(description->name, name);
+  description->direction = NwDirection::kImport;
+  return NwReturnCode::kOk;
+}
+
 const NwChar* fake_version(unsigned* major, unsigned* minor, unsigned* patch) {
   *major = 7;
   *minor = 50;
@@ -281,6 +367,9 @@ NetWeaverFunctions fake_functions() {
   f.get_current_row = fake_current_row;
   f.append_new_row = fake_append_row;
   f.get_version = fake_version;
+  f.describe_type = fake_describe_type;
+  f.get_field_desc_by_name = fake_field_desc;
+  f.get_parameter_desc_by_name = fake_parameter_desc;
   return f;
 }
 
@@ -289,7 +378,9 @@ void add_row(FakeContainer& function, const std::u16string& table_name,
              const std::function<void(FakeContainer&)>& fill) {
   std::unique_ptr<FakeTable>& held = function.tables[table_name];
   if (held == nullptr) held = std::make_unique<FakeTable>();
+  held->name = table_name;
   held->rows.push_back(std::make_unique<FakeContainer>());
+  held->rows.back()->table = held.get();
   fill(*held->rows.back());
 }
 
@@ -300,8 +391,12 @@ class RecordingProgress : public CallProgress {
  public:
   void sent() override { told.push_back("sent"); }
   void received() override { told.push_back("received"); }
+  void noted(std::string_view step, std::string_view detail) override {
+    notes.push_back(std::string(step) + ": " + std::string(detail));
+  }
 
   std::vector<std::string> told;
+  std::vector<std::string> notes;
 };
 
 const std::vector<std::string> kSentOnly = {"sent"};
@@ -367,6 +462,11 @@ class NetWeaverBinding : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(scratch_.entered());
     fake = &state_;
+    // The library describes the rows of WIDE as the sensor lays them out.
+    state_.row_types[u"WIDE"] = {{u"NAME", NwType::kChar, 4},
+                                 {u"RAW", NwType::kBytes, 2},
+                                 {u"COUNT", NwType::kInteger, 4},
+                                 {u"NOTE", NwType::kChar, 6}};
     library_ = std::make_unique<NetWeaverLibrary>(fake_functions(), SharedLibrary());
   }
   void TearDown() override {
@@ -404,16 +504,23 @@ bool is_timestamp(std::string_view text) {
   return true;
 }
 
-// The trace holds exactly one block of `operation` with `reason`, at any time.
-void expect_trace_block(const std::string& trace, const std::string& operation,
-                        const std::string& reason) {
+// The trace holds exactly one block of `operation` with the lines `body`
+// after its header, at any time.
+void expect_trace_lines(const std::string& trace, const std::string& operation,
+                        const std::string& body) {
   const std::string header = "**** ERROR " + operation + " ";
   const std::size_t line_end = trace.find('\n');
   ASSERT_NE(line_end, std::string::npos) << testing::PrintToString(trace);
   EXPECT_EQ(trace.substr(0, header.size()), header) << testing::PrintToString(trace);
   EXPECT_TRUE(is_timestamp(std::string_view(trace).substr(header.size(), line_end - header.size())))
       << testing::PrintToString(trace);
-  EXPECT_EQ(trace.substr(line_end + 1), "ERROR       " + reason + "\n");
+  EXPECT_EQ(trace.substr(line_end + 1), body);
+}
+
+// The trace holds exactly one block of `operation` with `reason`, at any time.
+void expect_trace_block(const std::string& trace, const std::string& operation,
+                        const std::string& reason) {
+  expect_trace_lines(trace, operation, "ERROR       " + reason + "\n");
 }
 
 // ---- Opening ---------------------------------------------------------------
@@ -467,7 +574,7 @@ TEST_F(NetWeaverBinding, OpenGivesEachRouteItsParameters) {
        with_logon({{u"ashost", u"sap01"}, {u"sysnr", u"02"}, {u"saprouter", u"/H/router/H/"}})},
       {"destination of type B", destination_request(),
        "DEST=PRD\nTYPE=B\nMSHOST=ms01\nR3NAME=PRD\nGROUP=PUBLIC\n",
-       with_logon({{u"mshost", u"ms01"}, {u"r3name", u"PRD"}, {u"group", u"PUBLIC"}})},
+       with_logon({{u"mshost", u"ms01"}, {u"sysid", u"PRD"}, {u"group", u"PUBLIC"}})},
       {"destination with a padded logon", padded_destination,
        "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n",
        with_logon({{u"ashost", u"sap01"}, {u"sysnr", u"00"}})},
@@ -728,13 +835,19 @@ TEST_F(NetWeaverBinding, RowsAreReadFieldByFieldIntoTheRowLayout) {
   FunctionCall call = function_call("READ");
   call.tables.push_back(wide_table());
   // The fields of another table in another order, and fewer of them; one
-  // the caller does not read, which the library lacks, stays blank.
+  // the caller does not read, which the library lacks, stays blank. The
+  // library's rows hold NOTE longer and NAME shorter than the caller's,
+  // each read at the library's length and then cut or blank-filled, and
+  // fields of other types the caller does not know.
   CallTable narrow;
   narrow.name = "NARROW";
   narrow.fields = {{"NOTE", ValueType::kChar, 3},
                    {"ABSENT", ValueType::kChar, 4, false},
                    {"NAME", ValueType::kChar, 2}};
   call.tables.push_back(narrow);
+  state_.row_types[u"NARROW"] = {{u"EXTRA", NwType::kInteger, 4}, {u"NAME", NwType::kChar, 1},
+                                 {u"LONG", NwType::kString, 8},   {u"NOTE", NwType::kChar, 10},
+                                 {u"RAW", NwType::kBytes, 2},     {u"COUNT", NwType::kInteger, 4}};
   state_.answer = [](FakeContainer& function) {
     for (const char16_t* table_name : {u"WIDE", u"NARROW"}) {
       add_row(function, table_name, [](FakeContainer& row) {
@@ -751,7 +864,7 @@ TEST_F(NetWeaverBinding, RowsAreReadFieldByFieldIntoTheRowLayout) {
       row_bytes("tool", std::string("\xff\x00", 2), -1, "123456"),
   };
   EXPECT_EQ(call.tables[0].rows, wide);
-  EXPECT_EQ(call.tables[1].rows, (std::vector<std::string>{"n\xe4     ab", "123    to"}));
+  EXPECT_EQ(call.tables[1].rows, (std::vector<std::string>{"n\xe4     a ", "123    t "}));
 }
 
 // Tables go out empty; the rows of the answer take the place of those a
@@ -879,11 +992,13 @@ TEST_F(NetWeaverBinding, ABrokenConnectionAbortsTheCallInItsStep) {
     EXPECT_FALSE(outcome.ok());
     EXPECT_EQ(progress.told, c.told) << c.aborted_in;
     EXPECT_EQ(outcome.last_error.key, "RFC_ERROR_COMMUNICATION");
-    EXPECT_EQ(outcome.last_error.message, "LOCATION    CPIC\nERROR       partner broken");
+    // The record takes the ERROR line of the library's block, the trace
+    // file the whole block.
+    EXPECT_EQ(outcome.last_error.message, "partner broken");
     EXPECT_EQ(outcome.last_error.status, "");
     EXPECT_EQ(outcome.last_error.internal_status, "");
-    // The block keeps its two lines.
-    expect_trace_block(trace(), c.aborted_in, "LOCATION    CPIC ERROR       partner broken");
+    expect_trace_lines(trace(), c.aborted_in, "LOCATION    CPIC\nERROR       partner broken\n");
+    EXPECT_EQ(trace_verdict(), " - partner broken");
   }
   EXPECT_EQ(handler_calls, 0);
   EXPECT_TRUE(state_.closed.empty());
@@ -901,10 +1016,10 @@ TEST_F(NetWeaverBinding, SendingFailuresAreTracedUnderRfcCall) {
   };
   const SendCase cases[] = {
       {"describe",
-       failure_of(NwReturnCode::kNotFound, u"FU_NOT_FOUND", u"function NOPE not found"),
+       failure_of(NwReturnCode::kUnknownError, u"RFC_UNKNOWN_ERROR", u"no description"),
        {},
        {},
-       "function NOPE not found"},
+       "RFC_UNKNOWN_ERROR: no description"},
       {"create, with a record left at OK",
        {},
        {NwReturnCode::kUnknownError, {}},
@@ -938,6 +1053,154 @@ TEST_F(NetWeaverBinding, SendingFailuresAreTracedUnderRfcCall) {
     expect_trace_block(trace(), "RfcCall", c.reason);
     EXPECT_EQ(trace_verdict(), std::string(" - ") + c.reason) << c.what;
   }
+}
+
+// The lookup of the function's description fails the call in its sending
+// step with the library's key and message; a function module the system
+// lacks is a system exception named by the key, whatever code it came with.
+TEST_F(NetWeaverBinding, FailedLookupsGiveTheLibrarysKeyAndMessage) {
+  struct LookupCase {
+    NwReturnCode code;
+    const char16_t* key;
+    const char16_t* message;
+    CallResult result;
+    const char* exception;
+    const char* reason;
+  };
+  const LookupCase cases[] = {
+      {NwReturnCode::kAbapException, u"FU_NOT_FOUND", u"ID:FL Type:E Number:046 SXMI_LOGON",
+       CallResult::kSystemException, "FU_NOT_FOUND",
+       "FU_NOT_FOUND: ID:FL Type:E Number:046 SXMI_LOGON"},
+      {NwReturnCode::kNotFound, u"FU_NOT_FOUND", u"", CallResult::kSystemException, "FU_NOT_FOUND",
+       "FU_NOT_FOUND"},
+      {NwReturnCode::kAbapRuntimeFailure, u"RFC_ERROR_SYSTEM_FAILURE",
+       u"No RFC authorization for function module RFC_METADATA_GET", CallResult::kSystemException,
+       "RFC_ERROR_SYSTEM_FAILURE",
+       "RFC_ERROR_SYSTEM_FAILURE: No RFC authorization for function module RFC_METADATA_GET"},
+      {NwReturnCode::kAuthorizationFailure, u"RFC_AUTHORIZATION_FAILURE",
+       u"no authorization to read metadata", CallResult::kFailure, "",
+       "RFC_AUTHORIZATION_FAILURE: no authorization to read metadata"},
+  };
+  std::unique_ptr<RfcConnection> connection = open_server();
+  for (const LookupCase& c : cases) {
+    remove_file(kTraceFile);
+    state_.describe = failure_of(c.code, c.key, c.message);
+    FunctionCall call = function_call("SXMI_LOGON");
+    call.exporting = {chars("EXTCOMPANY", "VELOTRIX")};
+    RecordingProgress progress;
+    const CallOutcome outcome = connection->call(call, progress);
+    EXPECT_EQ(outcome.result, c.result) << c.reason;
+    EXPECT_EQ(outcome.exception, c.exception) << c.reason;
+    EXPECT_EQ(outcome.reason, c.reason);
+    EXPECT_EQ(outcome.aborted_in, "") << c.reason;
+    EXPECT_EQ(progress.told, kSentOnly) << c.reason;
+    EXPECT_TRUE(state_.parameters_asked.empty()) << c.reason;
+    expect_trace_block(trace(), "RfcCall", c.reason);
+    EXPECT_EQ(trace_verdict(), std::string(" - ") + c.reason);
+  }
+  EXPECT_TRUE(state_.functions.empty());
+}
+
+// Only what the function's description holds is set: a value it lacks is
+// left out with a note, unless the call requires it, which fails the call
+// in its sending step without invoking it.
+TEST_F(NetWeaverBinding, ValuesTheDescriptionLacks) {
+  std::unique_ptr<RfcConnection> connection = open_server();
+  state_.parameters_absent = {u"INTERN_RFC_DEST", u"NUMBER"};
+  bool invoked = false;
+  std::map<std::u16string, std::u16string> sent;
+  state_.answer = [&](FakeContainer& function) {
+    invoked = true;
+    sent = function.chars;
+  };
+  FunctionCall call = function_call("SXMI_XMB_WP_LIST_READ");
+  call.exporting = {required_value(chars("EXTERNAL_USER_NAME", "MONITOR")),
+                    chars("INTERN_RFC_DEST", "   "), integer("NUMBER", 3)};
+  RecordingProgress progress;
+  EXPECT_TRUE(connection->call(call, progress).ok());
+  EXPECT_TRUE(invoked);
+  EXPECT_EQ(sent, (std::map<std::u16string, std::u16string>{{u"EXTERNAL_USER_NAME", u"MONITOR"}}));
+  EXPECT_TRUE(state_.functions.at(0)->integers.empty());
+  EXPECT_EQ(progress.notes, (std::vector<std::string>{
+                                "parameter skipped: INTERN_RFC_DEST not in SXMI_XMB_WP_LIST_READ",
+                                "parameter skipped: NUMBER not in SXMI_XMB_WP_LIST_READ"}));
+  EXPECT_EQ(progress.told, kBothSteps);
+  EXPECT_EQ(trace(), "");
+
+  // Required and absent: the call fails before it is invoked.
+  invoked = false;
+  state_.parameters_absent = {u"EXTERNAL_USER_NAME"};
+  RecordingProgress failing;
+  const CallOutcome outcome = connection->call(call, failing);
+  EXPECT_EQ(outcome.result, CallResult::kFailure);
+  EXPECT_EQ(outcome.aborted_in, "");
+  EXPECT_EQ(outcome.reason, "parameter EXTERNAL_USER_NAME not in SXMI_XMB_WP_LIST_READ");
+  EXPECT_FALSE(invoked);
+  EXPECT_EQ(failing.told, kSentOnly);
+  EXPECT_TRUE(failing.notes.empty());
+  expect_trace_block(trace(), "RfcCall", outcome.reason);
+
+  // A lookup the library fails otherwise fails the call with its reason.
+  remove_file(kTraceFile);
+  state_.parameters_absent.clear();
+  state_.parameter_lookup =
+      failure_of(NwReturnCode::kInvalidHandle, u"RFC_INVALID_HANDLE", u"description gone");
+  const CallOutcome lookup = connection->call(call, failing);
+  EXPECT_EQ(lookup.result, CallResult::kFailure);
+  EXPECT_EQ(lookup.reason, "description gone");
+  EXPECT_FALSE(invoked);
+  expect_trace_block(trace(), "RfcCall", "description gone");
+}
+
+// The fields the caller reads are looked up in the description of the rows:
+// one it lacks fails the call after its answer's step, naming the field and
+// the structure; one the caller does not read may be missing.
+TEST_F(NetWeaverBinding, RowFieldsTheDescriptionLacks) {
+  std::unique_ptr<RfcConnection> connection = open_server();
+  state_.answer = [](FakeContainer& function) {
+    add_row(function, u"WP_LIST_NAMES", [](FakeContainer& row) {
+      row.chars[u"WP_TYP"] = u"DIA";
+      row.chars[u"WP_BNAME"] = u"SMITH";
+    });
+  };
+  const auto wp_call = [] {
+    FunctionCall call = function_call("SXMI_XMB_WP_LIST_READ");
+    CallTable rows;
+    rows.name = "WP_LIST_NAMES";
+    rows.structure = "WPLISTNMS";
+    rows.fields = {{"WP_TYP", ValueType::kChar, 3},
+                   {"WP_REPORT", ValueType::kChar, 8, false},
+                   {"WP_BNAME", ValueType::kChar, 12}};
+    call.tables.push_back(rows);
+    call.tables[0].rows = {"held"};
+    return call;
+  };
+  // WP_REPORT, not read, is absent; the description has WP_BNAME longer.
+  state_.row_types[u"WP_LIST_NAMES"] = {{u"WP_BNAME", NwType::kChar, 40},
+                                        {u"WP_TYP", NwType::kChar, 3}};
+  FunctionCall call = wp_call();
+  RecordingProgress progress;
+  ASSERT_TRUE(connection->call(call, progress).ok());
+  EXPECT_EQ(call.tables[0].rows, (std::vector<std::string>{"DIA        SMITH       "}));
+
+  // WP_BNAME is read and absent.
+  state_.row_types[u"WP_LIST_NAMES"] = {{u"WP_TYP", NwType::kChar, 3},
+                                        {u"WP_REPORT", NwType::kChar, 40}};
+  call = wp_call();
+  const CallOutcome outcome = connection->call(call, progress);
+  EXPECT_EQ(outcome.result, CallResult::kFailure);
+  EXPECT_EQ(outcome.aborted_in, "");
+  EXPECT_EQ(outcome.reason, "field WP_BNAME not in WPLISTNMS");
+  EXPECT_EQ(call.tables[0].rows, std::vector<std::string>{"held"});
+  expect_trace_block(trace(), "RfcReceive", "field WP_BNAME not in WPLISTNMS");
+
+  // A lookup the library fails otherwise gives the library's reason.
+  remove_file(kTraceFile);
+  state_.field_lookup =
+      failure_of(NwReturnCode::kInvalidHandle, u"RFC_INVALID_HANDLE", u"type gone");
+  call = wp_call();
+  EXPECT_EQ(connection->call(call, progress).reason, "type gone");
+  expect_trace_block(trace(), "RfcReceive", "type gone");
 }
 
 // A value or row the answer lacks fails the call after its answer's step;
@@ -1001,6 +1264,23 @@ TEST_F(NetWeaverBinding, LastErrorHasTheWholeMessage) {
   // The record stays the library's last one after a call that went through.
   state_.invoke = {};
   EXPECT_EQ(connection->call(call, progress).last_error.message, message);
+}
+
+// ---- The library's version --------------------------------------------------------
+
+TEST(NetWeaverVersion, ReleaseAndPatchLevel) {
+  struct VersionCase {
+    unsigned major, minor, patch;
+    const char* text;
+  };
+  const VersionCase cases[] = {
+      {7500, 0, 12, "7.50 PL12"}, {7210, 0, 42, "7.21 PL42"}, {7530, 0, 0, "7.53 PL0"},
+      {7531, 0, 1, "7.531 PL1"},  {7500, 2, 5, "7.50.2 PL5"}, {720, 0, 38, "7.20 PL38"},
+      {7, 50, 3, "7.50.3"},       {10000, 1, 2, "10000.1.2"}, {0, 0, 0, "0.0.0"},
+  };
+  for (const VersionCase& c : cases) {
+    EXPECT_EQ(netweaver_version_text(c.major, c.minor, c.patch), c.text);
+  }
 }
 
 // ---- Resolving the functions ---------------------------------------------------------

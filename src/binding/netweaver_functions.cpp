@@ -45,6 +45,9 @@ void assign(const Addresses& a, NetWeaverFunctions* f) {
   take<index_of("RfcGetCurrentRow")>(a, &f->get_current_row);
   take<index_of("RfcAppendNewRow")>(a, &f->append_new_row);
   take<index_of("RfcGetVersion")>(a, &f->get_version);
+  take<index_of("RfcDescribeType")>(a, &f->describe_type);
+  take<index_of("RfcGetFieldDescByName")>(a, &f->get_field_desc_by_name);
+  take<index_of("RfcGetParameterDescByName")>(a, &f->get_parameter_desc_by_name);
 }
 
 // The record has one slot per function of the list.

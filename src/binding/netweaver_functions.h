@@ -29,6 +29,9 @@ struct NetWeaverFunctions {
   NwGetCurrentRow get_current_row = nullptr;
   NwAppendNewRow append_new_row = nullptr;
   NwGetVersion get_version = nullptr;
+  NwDescribeType describe_type = nullptr;
+  NwGetFieldDescByName get_field_desc_by_name = nullptr;
+  NwGetParameterDescByName get_parameter_desc_by_name = nullptr;
 };
 
 // "_Name@N", the name a __stdcall function carries when its export is decorated.

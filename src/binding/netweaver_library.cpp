@@ -50,11 +50,13 @@ class NwUtf16Texts {
 
 // The buffers of a connection's calls, kept from one call to the next.
 struct NwCallBuffers {
-  std::vector<NwChar> units;  // character values read
-  NwUtf16Texts name;          // a value's or table's name
-  NwUtf16Texts value;         // a character value set
-  NwUtf16Texts field_names;   // the names of a table's fields
+  std::vector<NwChar> units;          // character values read
+  std::vector<unsigned char> octets;  // raw values read
+  NwUtf16Texts name;                  // a value's or table's name
+  NwUtf16Texts value;                 // a character value set
+  NwUtf16Texts field_names;           // the names of a table's fields
   std::vector<std::size_t> field_name_starts;
+  std::vector<std::size_t> field_widths;  // each read field's length in the library's rows
 };
 
 // One open connection of the library. It closes itself when it goes, unless
@@ -78,6 +80,7 @@ class NetWeaverConnection final : public RfcConnection {
   // The outcome of a failed step, recorded and traced under `operation`.
   CallOutcome failed(std::string_view operation, const NwFailure& failure);
   CallOutcome sending_failed(const NwFailure& failure, CallProgress& progress);
+  CallOutcome lookup_failed(const NwFailure& failure, CallProgress& progress);
   CallOutcome invoke_failed(const NwFailure& failure, CallProgress& progress);
   CallOutcome on_closed_connection(CallProgress& progress) const;
 
@@ -145,6 +148,21 @@ NwFailure own_failure(std::string reason) {
   return {NwReturnCode::kInvalidParameter, "RFC_INVALID_PARAMETER", std::move(reason)};
 }
 
+// The codes with which a description answers for a name it lacks.
+bool is_unknown_name(NwReturnCode code) {
+  return code == NwReturnCode::kInvalidParameter || code == NwReturnCode::kNotFound;
+}
+
+// The key of a function module the system does not have.
+constexpr std::string_view kFunctionNotFound = "FU_NOT_FOUND";
+
+// "KEY: message", either alone when the other is empty.
+std::string key_and_message(const NwFailure& failure) {
+  if (failure.key.empty()) return failure.message;
+  if (failure.message.empty()) return failure.key;
+  return failure.key + ": " + failure.message;
+}
+
 NwConnectionHandle open_connection(const NetWeaverFunctions& functions,
                                    const OpenParameters& parameters, NwErrorInfo* error) {
   // All texts first, one after the other in one buffer, so that the records
@@ -192,21 +210,36 @@ class FunctionContainer {
 // and its tables' rows. Each step answers false on failure, which it keeps.
 class ContainerSteps {
  public:
-  ContainerSteps(const NetWeaverFunctions& functions, NwCallBuffers& buffers)
-      : f_(functions), b_(buffers) {}
+  ContainerSteps(const NetWeaverFunctions& functions, NwCallBuffers& buffers,
+                 CallProgress& progress)
+      : f_(functions), b_(buffers), progress_(progress) {}
 
   const NwFailure& failure() const { return failure_; }
+  // True when the failure was the lookup of the function's description.
+  bool lookup_failed() const { return lookup_failed_; }
 
   // Describes the function and creates its container into `function`.
   bool create(NwConnectionHandle connection, const std::string& name, FunctionContainer* function);
-  bool set(NwDataHandle container, const CallValue& value);
+  // Sets the value when the function's description has it. One it lacks
+  // fails the step when the value is required, and is otherwise left out
+  // with a note.
+  bool set(NwDataHandle container, const std::string& function, const CallValue& value);
   // Written only once the value arrived whole.
   bool get(NwDataHandle container, CallValue* value);
   // Every row of the table, each its fields one after the other at their
-  // lengths; the table's rows are replaced only once all arrived.
+  // lengths; the table's rows are replaced only once all arrived. The
+  // fields the caller reads are looked up by name in the description of the
+  // table's rows and read at the length it gives, then cut or blank-filled
+  // to the caller's; a field the description lacks fails the step.
   bool read_rows(NwDataHandle function, CallTable* table);
 
  private:
+  // False with the failure when the library failed; `present` tells
+  // whether the description has the parameter.
+  bool describes_parameter(const NwChar* name, bool* present);
+  bool set_value(NwDataHandle container, const NwChar* name, const CallValue& value);
+  // The length of each field the caller reads, from the row type of `rows`.
+  bool row_field_widths(NwTableHandle rows, const CallTable& table);
   // True for OK; otherwise the failure of `code` with the record.
   bool checked(NwReturnCode code);
   // True for an answer that is not null; otherwise the failure.
@@ -214,17 +247,24 @@ class ContainerSteps {
   bool unsupported(ValueType type);
   // `text` in UTF-16, NUL-terminated, in a buffer the next call reuses.
   const NwChar* name_of(std::string_view text);
-  // A value of `type` into the `length` blanks at `at`, which the library
-  // may have written to when it failed.
-  bool read_value(NwDataHandle container, const NwChar* name, ValueType type, char* at,
+  // A value of `type` the library holds at `width` (characters or bytes)
+  // into the `length` blanks at `at`: cut, or left blank-filled. The
+  // library may have written to them when it failed.
+  bool read_value(NwDataHandle container, const NwChar* name, ValueType type, std::size_t width,
+                  char* at, std::size_t length);
+  bool read_chars(NwDataHandle container, const NwChar* name, std::size_t width, char* at,
                   std::size_t length);
-  bool read_chars(NwDataHandle container, const NwChar* name, char* at, std::size_t width);
+  bool read_bytes(NwDataHandle container, const NwChar* name, std::size_t width, char* at,
+                  std::size_t length);
   bool read_integer(NwDataHandle container, const NwChar* name, char* at, std::size_t length);
 
   const NetWeaverFunctions& f_;
   NwCallBuffers& b_;
+  CallProgress& progress_;
   NwErrorInfo error_{};  // the record each function fills, one for the whole call
   NwFailure failure_;
+  NwFunctionDescriptionHandle description_ = nullptr;
+  bool lookup_failed_ = false;
 };
 
 const NwChar* ContainerSteps::name_of(std::string_view text) {
@@ -251,15 +291,39 @@ bool ContainerSteps::unsupported(ValueType type) {
 
 bool ContainerSteps::create(NwConnectionHandle connection, const std::string& name,
                             FunctionContainer* function) {
-  const NwFunctionDescriptionHandle description =
-      f_.get_function_desc(connection, name_of(name), &error_);
-  if (!answered(description)) return false;
-  function->take(f_.create_function(description, &error_));
+  description_ = f_.get_function_desc(connection, name_of(name), &error_);
+  if (!answered(description_)) {
+    lookup_failed_ = true;
+    return false;
+  }
+  function->take(f_.create_function(description_, &error_));
   return answered(function->handle());
 }
 
-bool ContainerSteps::set(NwDataHandle container, const CallValue& value) {
+bool ContainerSteps::describes_parameter(const NwChar* name, bool* present) {
+  NwParameterDescription description{};
+  const NwReturnCode code =
+      f_.get_parameter_desc_by_name(description_, name, &description, &error_);
+  *present = code == NwReturnCode::kOk;
+  return *present || is_unknown_name(code) || checked(code);
+}
+
+bool ContainerSteps::set(NwDataHandle container, const std::string& function,
+                         const CallValue& value) {
   const NwChar* name = name_of(value.name);
+  bool present = false;
+  if (!describes_parameter(name, &present)) return false;
+  if (present) return set_value(container, name, value);
+  const std::string absent = value.name + " not in " + function;
+  if (value.required) {
+    failure_ = own_failure("parameter " + absent);
+    return false;
+  }
+  progress_.noted("parameter skipped", absent);
+  return true;
+}
+
+bool ContainerSteps::set_value(NwDataHandle container, const NwChar* name, const CallValue& value) {
   switch (value.type) {
     case ValueType::kChar: {
       b_.value.clear();
@@ -285,34 +349,46 @@ bool ContainerSteps::get(NwDataHandle container, CallValue* value) {
     return true;
   }
   std::string text(value->text.size(), ' ');
-  if (!read_value(container, name, value->type, text.data(), text.size())) return false;
+  if (!read_value(container, name, value->type, text.size(), text.data(), text.size())) {
+    return false;
+  }
   value->text = std::move(text);
   return true;
 }
 
 bool ContainerSteps::read_value(NwDataHandle container, const NwChar* name, ValueType type,
-                                char* at, std::size_t length) {
+                                std::size_t width, char* at, std::size_t length) {
   switch (type) {
     case ValueType::kChar:
-      return read_chars(container, name, at, length);
+      return read_chars(container, name, width, at, length);
     case ValueType::kBytes:
-      return checked(f_.get_bytes(container, name, reinterpret_cast<unsigned char*>(at),
-                                  static_cast<unsigned>(length), &error_));
+      return read_bytes(container, name, width, at, length);
     case ValueType::kInteger:
       return read_integer(container, name, at, length);
   }
   return unsupported(type);
 }
 
-bool ContainerSteps::read_chars(NwDataHandle container, const NwChar* name, char* at,
-                                std::size_t width) {
+bool ContainerSteps::read_chars(NwDataHandle container, const NwChar* name, std::size_t width,
+                                char* at, std::size_t length) {
   // The library blank-fills the whole buffer and adds no NUL.
   b_.units.assign(width, u' ');
   if (!checked(
           f_.get_chars(container, name, b_.units.data(), static_cast<unsigned>(width), &error_))) {
     return false;
   }
-  for (std::size_t i = 0; i < width; ++i) at[i] = byte_of(b_.units[i]);
+  for (std::size_t i = 0; i < std::min(width, length); ++i) at[i] = byte_of(b_.units[i]);
+  return true;
+}
+
+bool ContainerSteps::read_bytes(NwDataHandle container, const NwChar* name, std::size_t width,
+                                char* at, std::size_t length) {
+  b_.octets.assign(width, 0);
+  if (!checked(
+          f_.get_bytes(container, name, b_.octets.data(), static_cast<unsigned>(width), &error_))) {
+    return false;
+  }
+  std::memcpy(at, b_.octets.data(), std::min(width, length));
   return true;
 }
 
@@ -322,6 +398,27 @@ bool ContainerSteps::read_integer(NwDataHandle container, const NwChar* name, ch
   if (!checked(f_.get_int(container, name, &integer, &error_))) return false;
   // The integer's bytes as they lie in memory, the rest of the field blank.
   std::memcpy(at, &integer, std::min(sizeof integer, length));
+  return true;
+}
+
+bool ContainerSteps::row_field_widths(NwTableHandle rows, const CallTable& table) {
+  b_.field_widths.assign(table.fields.size(), 0);
+  const NwTypeDescriptionHandle row_type = f_.describe_type(rows, &error_);
+  if (!answered(row_type)) return false;
+  for (std::size_t at = 0; at < table.fields.size(); ++at) {
+    const RowField& field = table.fields[at];
+    if (!field.used) continue;
+    NwFieldDescription description{};
+    const NwReturnCode code = f_.get_field_desc_by_name(
+        row_type, b_.field_names.at(b_.field_name_starts[at]), &description, &error_);
+    if (is_unknown_name(code)) {
+      failure_ = own_failure("field " + field.name + " not in " + table.structure);
+      return false;
+    }
+    if (!checked(code)) return false;
+    // A length the description leaves at 0 (a string of any length) is read at the caller's.
+    b_.field_widths[at] = description.nuc_length > 0 ? description.nuc_length : field.length;
+  }
   return true;
 }
 
@@ -335,7 +432,7 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
   NwTableHandle rows = nullptr;
   unsigned count = 0;
   if (!checked(f_.get_table(function, name_of(table->name), &rows, &error_)) ||
-      !checked(f_.get_row_count(rows, &count, &error_))) {
+      !row_field_widths(rows, *table) || !checked(f_.get_row_count(rows, &count, &error_))) {
     return false;
   }
   // A table parameter comes back whole: its rows take the place of those
@@ -356,7 +453,7 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
     for (std::size_t at = 0; at < b_.field_name_starts.size(); ++at) {
       const RowField& field = table->fields[at];
       if (field.used && !read_value(row, b_.field_names.at(b_.field_name_starts[at]), field.type,
-                                    bytes.data() + offset, field.length)) {
+                                    b_.field_widths[at], bytes.data() + offset, field.length)) {
         return false;
       }
       offset += field.length;
@@ -452,13 +549,15 @@ void NetWeaverLibrary::close(NetWeaverConnection* connection) {
 
 // The record takes the classic library's key for the failure, with status
 // and internal status empty as that library leaves them, so that the error
-// block reads the same through either library.
+// block reads the same through either library. A message of labelled lines
+// goes to the trace file whole; the record and the reason take its ERROR
+// line.
 std::string NetWeaverLibrary::fail(std::string_view operation, const NwFailure& failure) {
-  last_error_ = LastError{classic_error_key(operation, failure.code), "", failure.message, ""};
-  std::string reason = failure.message;
+  std::string reason = reason_line(failure.message);
+  last_error_ = LastError{classic_error_key(operation, failure.code), "", reason, ""};
   if (reason.empty()) reason = failure.key;
   if (reason.empty()) reason = return_code_name(failure.code);
-  append_failure_trace(operation, reason);
+  append_failure_trace(operation, is_labelled_block(failure.message) ? failure.message : reason);
   return reason;
 }
 
@@ -467,14 +566,15 @@ std::string NetWeaverLibrary::fail(std::string_view operation, const NwFailure& 
 CallOutcome NetWeaverConnection::call(FunctionCall& call, CallProgress& progress) {
   if (library_ == nullptr) return on_closed_connection(progress);
   const NetWeaverFunctions& functions = library_->functions_;
-  ContainerSteps steps(functions, buffers_);
+  ContainerSteps steps(functions, buffers_, progress);
   FunctionContainer function(functions);  // destroyed on every way out
 
   bool sent = steps.create(handle_, call.function, &function);
   for (auto value = call.exporting.begin(); sent && value != call.exporting.end(); ++value) {
-    sent = steps.set(function.handle(), *value);
+    sent = steps.set(function.handle(), call.function, *value);
   }
   // Tables go out empty: no rows are set.
+  if (!sent && steps.lookup_failed()) return lookup_failed(steps.failure(), progress);
   if (!sent) return sending_failed(steps.failure(), progress);
   progress.sent();
 
@@ -511,6 +611,21 @@ CallOutcome NetWeaverConnection::sending_failed(const NwFailure& failure, CallPr
     return outcome;
   }
   progress.sent();
+  return outcome;
+}
+
+// The system's answer to the lookup of the function's description, as the
+// reason: its key and message. A function module the system lacks is the
+// system exception the classic library reports for it, named by the key.
+CallOutcome NetWeaverConnection::lookup_failed(const NwFailure& failure, CallProgress& progress) {
+  if (is_broken_connection(failure.code)) return sending_failed(failure, progress);
+  NwFailure reported = failure;
+  reported.message = key_and_message(failure);
+  CallOutcome outcome = sending_failed(reported, progress);
+  if (failure.key == kFunctionNotFound) outcome.result = CallResult::kSystemException;
+  if (outcome.result == CallResult::kException || outcome.result == CallResult::kSystemException) {
+    outcome.exception = failure.key;
+  }
   return outcome;
 }
 

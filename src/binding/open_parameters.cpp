@@ -68,7 +68,7 @@ bool add_entry_parameters(const DestinationEntry& entry, OpenParameters* paramet
   } else {
     add(parameters, "mshost", entry.mshost);
     add_when_given(parameters, "msserv", entry.msserv);
-    add(parameters, "r3name", entry.r3name);
+    add(parameters, "sysid", entry.r3name);  // the system ID, as the library names it
     add_when_given(parameters, "group", entry.group);
   }
   add_when_given(parameters, "saprouter", entry.saprouter);

@@ -37,7 +37,7 @@ bool connect_string_value(std::string_view value, std::string* word);
 // - Gateway (R/2): refused; the NetWeaver library has no counterpart.
 // - Destination: its entry in `ini_text`, the text of SapRfc.ini (null: the
 //   file could not be read). TYPE=A gives ashost, sysnr, gwhost and gwserv,
-//   TYPE=B mshost, msserv, r3name and group, either type saprouter when
+//   TYPE=B mshost, msserv, sysid (the entry's R3NAME) and group, either type saprouter when
 //   given; then the request's client, user, passwd and lang, each by
 //   connect_string_value().
 bool open_parameters(const OpenRequest& request, const std::string* ini_text,

@@ -155,7 +155,7 @@ TEST(OpenParameters, DestinationEntries) {
        "SAPROUTER=/H/r/H/\n",
        {{"mshost", "ms01"},
         {"msserv", "3600"},
-        {"r3name", "PRD"},
+        {"sysid", "PRD"},
         {"group", "SPACE"},
         {"saprouter", "/H/r/H/"}}},
   };

@@ -35,6 +35,9 @@ class LoggedProgress : public CallProgress {
     set_fault_operation("RfcReceive");
   }
   void received() override { log_->line(number_, "RfcReceive called", ""); }
+  void noted(std::string_view step, std::string_view detail) override {
+    log_->line(number_, step, detail);
+  }
 
  private:
   TraceLog* log_;

@@ -77,7 +77,17 @@ struct CallValue {
   ValueType type = ValueType::kChar;
   std::string text;  // kChar: what is sent, or what came back (at `text`'s width)
   std::int32_t integer = 0;
+  // For a value sent: the call cannot do without it. A library that knows
+  // the function's interface fails the call when the function lacks a
+  // required value, and leaves out, with a note, one that is not required.
+  bool required = false;
 };
+
+// `value`, marked required.
+inline CallValue required_value(CallValue value) {
+  value.required = true;
+  return value;
+}
 
 // One table parameter: its row structure described by its fields, and the
 // rows that came back. Tables are sent empty. A row holds its fields one
@@ -130,6 +140,12 @@ class CallProgress {
   virtual ~CallProgress() = default;
   virtual void sent() = 0;
   virtual void received() = 0;
+  // Something the library did differently from what the call asked, for the
+  // diagnostic log: `step` such as "parameter skipped", `detail` what and why.
+  virtual void noted(std::string_view step, std::string_view detail) {
+    static_cast<void>(step);
+    static_cast<void>(detail);
+  }
 };
 
 // One open connection; closed when the object goes.

@@ -27,7 +27,7 @@ FunctionCall sxmi_xmb_wp_list_read(std::string_view user_name) {
   FunctionCall call;
   call.function = "SXMI_XMB_WP_LIST_READ";
   call.exporting = {
-      char_value("EXTERNAL_USER_NAME", blank_filled(user_name, kUserNameWidth)),
+      required_value(char_value("EXTERNAL_USER_NAME", blank_filled(user_name, kUserNameWidth))),
       char_value("INTERN_RFC_DEST", std::string(kRfcDestWidth, ' ')),
   };
   call.importing.push_back(integer_value("NUMBER_OF_ENTRIES"));

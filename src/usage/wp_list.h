@@ -32,10 +32,11 @@ inline constexpr FieldSpan kWpTypField = wp_list_field("WP_TYP");
 inline constexpr FieldSpan kWpMandtField = wp_list_field("WP_MANDT");
 inline constexpr FieldSpan kWpBnameField = wp_list_field("WP_BNAME");
 
-// SXMI_XMB_WP_LIST_READ with the blank-filled user (16) and an empty
-// destination (32); NUMBER_OF_ENTRIES comes back, with the tables
-// SRV_LIST_NUMBERS (SRVLISTNUM) and WP_LIST_NAMES (WPLISTNMS), the latter
-// the call's second table. Of the rows the tally reads WP_TYP, WP_MANDT and
+// SXMI_XMB_WP_LIST_READ with the blank-filled user (16, required) and an
+// empty destination (32, left out where the function lacks it);
+// NUMBER_OF_ENTRIES comes back, with the tables SRV_LIST_NUMBERS
+// (SRVLISTNUM) and WP_LIST_NAMES (WPLISTNMS), the latter the call's second
+// table. Of the rows the tally reads WP_TYP, WP_MANDT and
 // WP_BNAME alone, and no field of SRV_LIST_NUMBERS.
 FunctionCall sxmi_xmb_wp_list_read(std::string_view user_name);
 

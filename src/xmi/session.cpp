@@ -30,10 +30,11 @@ FunctionCall sxmi_logon(const ExternalName& name, const XmiSession& session) {
   FunctionCall call;
   call.function = "SXMI_LOGON";
   call.exporting = {
-      char_value("EXTCOMPANY", blank_filled(name.company, kCompanyWidth)),
-      char_value("EXTPRODUCT", blank_filled(name.product, kProductWidth)),
-      char_value("INTERFACE", blank_filled(session.interface_name, kInterfaceWidth)),
-      char_value("VERSION", blank_filled(session.version, kVersionWidth)),
+      required_value(char_value("EXTCOMPANY", blank_filled(name.company, kCompanyWidth))),
+      required_value(char_value("EXTPRODUCT", blank_filled(name.product, kProductWidth))),
+      required_value(
+          char_value("INTERFACE", blank_filled(session.interface_name, kInterfaceWidth))),
+      required_value(char_value("VERSION", blank_filled(session.version, kVersionWidth))),
   };
   call.importing.push_back(char_value("SESSIONID", std::string(kSessionIdWidth, ' ')));
   return call;
@@ -42,8 +43,8 @@ FunctionCall sxmi_logon(const ExternalName& name, const XmiSession& session) {
 FunctionCall sxmi_logoff(const XmiSession& session) {
   FunctionCall call;
   call.function = "SXMI_LOGOFF";
-  call.exporting.push_back(
-      char_value("INTERFACE", blank_filled(session.interface_name, kInterfaceWidth)));
+  call.exporting.push_back(required_value(
+      char_value("INTERFACE", blank_filled(session.interface_name, kInterfaceWidth))));
   return call;
 }
 

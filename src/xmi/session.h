@@ -27,10 +27,10 @@ struct ExternalName {
 };
 
 // SXMI_LOGON with the blank-filled company (16), product (16), interface
-// (3) and version (10); SESSIONID (24) receives the session.
+// (3) and version (10), all four required; SESSIONID (24) receives the session.
 FunctionCall sxmi_logon(const ExternalName& name, const XmiSession& session);
 
-// SXMI_LOGOFF with the blank-filled interface (3).
+// SXMI_LOGOFF with the blank-filled interface (3), required.
 FunctionCall sxmi_logoff(const XmiSession& session);
 
 // The logon and logoff steps: success, or the failure text of the outcome.

@@ -38,7 +38,8 @@ std::string xmb_version_of_row(std::string_view row, const std::string& current)
 FunctionCall sxmi_versions_get(std::string_view interface_name) {
   FunctionCall call;
   call.function = "SXMI_VERSIONS_GET";
-  call.exporting.push_back(char_value("INTERFACE", blank_filled(interface_name, kInterfaceWidth)));
+  call.exporting.push_back(
+      required_value(char_value("INTERFACE", blank_filled(interface_name, kInterfaceWidth))));
   call.tables.push_back(call_table("VERSIONS", "SXMIVERS",
                                    {{"INTERFACE", ValueType::kChar, kInterfaceWidth},
                                     {"VERSION", ValueType::kChar, kVersionWidth}}));

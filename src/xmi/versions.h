@@ -15,7 +15,7 @@ namespace velotrix {
 // The XMB version recorded before any version check: three blanks.
 inline constexpr std::string_view kNoXmbVersion = "   ";
 
-// SXMI_VERSIONS_GET for the interface (blank-filled to 3 characters) with
+// SXMI_VERSIONS_GET for the interface (blank-filled to 3 characters, required) with
 // the table VERSIONS of SXMIVERS rows (INTERFACE 3, VERSION 10).
 FunctionCall sxmi_versions_get(std::string_view interface_name);
 

@@ -221,3 +221,36 @@ MISBEHAVING_EXPORT void* MISBEHAVING_CALL RfcAppendNewRow(void*, ErrorInfo* info
   misbehaving::succeed(info);
   return misbehaving::handle();
 }
+
+// The descriptions: every table has a row type, every name is a field or
+// parameter of it, of type CHAR and one character long.
+struct Description {
+  misbehaving::Char name[31];
+  int type;
+  unsigned lengths[5];
+  void* type_handle;
+  void* extended;
+};
+
+MISBEHAVING_EXPORT void* MISBEHAVING_CALL RfcDescribeType(void*, ErrorInfo* info) {
+  misbehaving::succeed(info);
+  return misbehaving::handle();
+}
+
+MISBEHAVING_EXPORT int MISBEHAVING_CALL RfcGetFieldDescByName(void*, const char16_t* name,
+                                                              Description* description,
+                                                              ErrorInfo* info) {
+  std::memset(description, 0, sizeof *description);
+  misbehaving::copy(name, description->name, 31);
+  description->lengths[0] = 1;
+  return misbehaving::succeed(info);
+}
+
+// RFC_PARAMETER_DESC: 316 bytes on i686, 328 on x86-64, zeroed as a whole.
+MISBEHAVING_EXPORT int MISBEHAVING_CALL RfcGetParameterDescByName(void*, const char16_t* name,
+                                                                  misbehaving::Char* description,
+                                                                  ErrorInfo* info) {
+  std::memset(description, 0, sizeof(void*) == 4 ? 316 : 328);
+  misbehaving::copy(name, description, 31);
+  return misbehaving::succeed(info);
+}
