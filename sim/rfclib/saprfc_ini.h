@@ -1,5 +1,6 @@
-// The destination file SapRfc.ini: entries that start at a line DEST=name and
-// name an application server (TYPE=A) or a gateway (TYPE=2).
+// The destination file of RfcOpenEx (saprfc.ini, or the file RFC_INI names):
+// entries that start at a line DEST=name and name an application server
+// (TYPE=A) or a gateway (TYPE=2).
 #ifndef VELOTRIX_SIM_RFCLIB_SAPRFC_INI_H_
 #define VELOTRIX_SIM_RFCLIB_SAPRFC_INI_H_
 
