@@ -215,8 +215,61 @@ NwFailure unknown_field(std::string_view name) {
   return failure(nw::kInvalidParameter, "field '" + std::string(name) + "' not found");
 }
 
+// Characters that are a whole number between blanks, or only blanks (0).
+bool number_of_chars(std::string_view text, std::int32_t& number) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  text = trailing_blanks_removed(text);
+  number = 0;
+  if (text.empty()) return true;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// Digits into an integer field, as SAP documents RfcSetChars for one.
+NwFailure set_int_of_chars(NwRecord record, const NwField& f, std::u16string_view value) {
+  std::string text;
+  std::int32_t number = 0;
+  if (!cp1252_of_utf16(value, text) || !number_of_chars(text, number)) {
+    return failure(nw::kConversionFailure, "value of " + f.name + " is no whole number");
+  }
+  std::memcpy(record.bytes + f.offset, &number, 4);
+  return nw_ok();
+}
+
+int hex_digit(char16_t unit) {
+  if (unit >= u'0' && unit <= u'9') return unit - u'0';
+  if (unit >= u'A' && unit <= u'F') return unit - u'A' + 10;
+  if (unit >= u'a' && unit <= u'f') return unit - u'a' + 10;
+  return -1;
+}
+
+// Hexadecimal digits into a raw field, as SAP documents RfcSetChars for
+// one: two digits a byte, the rest of the field zero.
+NwFailure set_bytes_of_hex(NwRecord record, const NwField& f, std::u16string_view value) {
+  if (value.size() % 2 != 0) {
+    return failure(nw::kConversionFailure, "value of " + f.name + " is no hexadecimal bytes");
+  }
+  if (value.size() / 2 > f.length) {
+    return failure(nw::kBufferTooSmall, "value too long for field " + f.name);
+  }
+  std::string bytes;
+  for (std::size_t i = 0; i < value.size(); i += 2) {
+    const int high = hex_digit(value[i]);
+    const int low = hex_digit(value[i + 1]);
+    if (high < 0 || low < 0) {
+      return failure(nw::kConversionFailure, "value of " + f.name + " is no hexadecimal bytes");
+    }
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  char* target = record.bytes + f.offset;
+  std::memcpy(target, bytes.data(), bytes.size());
+  std::memset(target + bytes.size(), 0, f.length - bytes.size());
+  return nw_ok();
+}
+
 NwFailure set_chars(NwRecord record, const NwField& f, std::u16string_view value) {
-  if (f.kind != wire::ValueKind::chars) return wrong_kind(f);
+  if (f.kind == wire::ValueKind::integer) return set_int_of_chars(record, f, value);
+  if (f.kind == wire::ValueKind::bytes) return set_bytes_of_hex(record, f, value);
   char byte = 0;
   for (const char16_t unit : value) {
     if (!cp1252_byte_of(unit, byte)) {
@@ -291,16 +344,6 @@ NwFailure set_int(NwRecord record, const NwField& f, std::int32_t value) {
   if (f.kind != wire::ValueKind::integer) return wrong_kind(f);
   std::memcpy(record.bytes + f.offset, &value, 4);
   return nw_ok();
-}
-
-// Characters that are a whole number between blanks, or only blanks (0).
-bool number_of_chars(std::string_view text, std::int32_t& number) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  text = trailing_blanks_removed(text);
-  number = 0;
-  if (text.empty()) return true;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() && end == text.data() + text.size();
 }
 
 NwFailure get_int(NwRecord record, const NwField& f, std::int32_t* value) {

@@ -75,6 +75,8 @@ struct NwRecord {
 
 // The field operations, on a field of the record's layout. Each refuses a
 // field of another kind.
+// Characters into a character field (blank-filled), digits into an integer
+// field, hexadecimal digits into a raw field, as SAP documents RfcSetChars.
 NwFailure set_chars(NwRecord record, const NwField& field, std::u16string_view value);
 // The field's characters and blanks after them to `length` code units, no
 // NUL, as SAP documents RfcGetChars; a buffer shorter than the field is too

@@ -95,6 +95,13 @@ TEST(NwRecord, FieldsStartBlankOrZeroAndKeepTheirWidths) {
   ASSERT_EQ(r.set_chars(u"NAME", u""), nw::kOk);
   ASSERT_EQ(r.get_int(u"NAME", &count), nw::kOk);  // blank is 0
   EXPECT_EQ(count, 0);
+  // Characters into an integer as digits, into raw bytes as hexadecimal.
+  ASSERT_EQ(r.set_chars(u"COUNT", u" 42 "), nw::kOk);
+  ASSERT_EQ(r.get_int(u"COUNT", &count), nw::kOk);
+  EXPECT_EQ(count, 42);
+  ASSERT_EQ(r.set_chars(u"RAW", u"aF"), nw::kOk);
+  ASSERT_EQ(r.get_bytes(u"RAW", bytes, 2), nw::kOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 2), std::string("\xaf\0", 2));
 }
 
 TEST(NwRecord, WrongNamesTypesAndSizesAreRefused) {
@@ -112,7 +119,10 @@ TEST(NwRecord, WrongNamesTypesAndSizesAreRefused) {
       {"unknown name", nw::kInvalidParameter, r.set_chars(u"name", u"x")},
       {"longer name", nw::kInvalidParameter, r.set_chars(u"NAMES", u"x")},
       {"shorter name", nw::kInvalidParameter, r.set_chars(u"NAM", u"x")},
-      {"chars into bytes", nw::kConversionFailure, r.set_chars(u"RAW", u"x")},
+      {"chars into bytes, not hexadecimal", nw::kConversionFailure, r.set_chars(u"RAW", u"x")},
+      {"odd hexadecimal digits", nw::kConversionFailure, r.set_chars(u"RAW", u"abc")},
+      {"hexadecimal digits too many", nw::kBufferTooSmall, r.set_chars(u"RAW", u"000102")},
+      {"no number into an integer", nw::kConversionFailure, r.set_chars(u"COUNT", u"1x")},
       {"integer of chars", nw::kConversionFailure, r.get_int(u"NAME", &number)},
       {"too long", nw::kBufferTooSmall, r.set_chars(u"NAME", u"abcde")},
       {"buffer too short", nw::kBufferTooSmall, r.get_chars(u"NAME", chars, 3)},

@@ -519,6 +519,7 @@ TEST_F(NwStandin, UnknownFunctionsFieldsAndHandles) {
   const nw::Rc missing_table = n.get_table(f, u"NO_SUCH_TABLE", &t, &e.info);
   const nw::Rc missing_structure = n.get_structure(f, u"NO_SUCH_STRUCTURE", &t, &e.info);
   const nw::Rc int_as_chars = set(f, "NUMBER_OF_ENTRIES", u"1");
+  const nw::Rc letters_into_int = set(f, "NUMBER_OF_ENTRIES", u"one");
   const nw::Rc chars_as_int = n.get_int(f, u"EXTERNAL_USER_NAME", &number, &e.info);
   const nw::Rc too_long = set(f, "EXTERNAL_USER_NAME", u"MONITOR_OF_SEVENTEEN");
   const nw::Rc blanks_beyond = set(f, "EXTERNAL_USER_NAME", u"MONITOR                 ");
@@ -538,7 +539,8 @@ TEST_F(NwStandin, UnknownFunctionsFieldsAndHandles) {
       {"unknown field", nw::kInvalidParameter, missing_chars},
       {"unknown table", nw::kInvalidParameter, missing_table},
       {"unknown structure", nw::kInvalidParameter, missing_structure},
-      {"integer field set as characters", nw::kConversionFailure, int_as_chars},
+      {"integer field set as digits", nw::kOk, int_as_chars},
+      {"integer field set as letters", nw::kConversionFailure, letters_into_int},
       {"blank character field read as an integer", nw::kOk, chars_as_int},
       {"letters read as an integer", nw::kConversionFailure, letters_as_int},
       {"value longer than its field", nw::kBufferTooSmall, too_long},

@@ -115,6 +115,49 @@ TEST_F(Tables, StructuresGetOneHandleEachUnlessAFaultIsInForce) {
   EXPECT_EQ(h2, 0u);
 }
 
+// The rows the partner lays out otherwise reach the installed structure
+// field by field, by name: longer characters cut, shorter ones blank-filled,
+// a field the partner lacks or holds as another kind blank or zero, a field
+// of the partner's the structure lacks dropped.
+TEST_F(Tables, RowsAreConvertedToTheInstalledStructureByName) {
+  const std::vector<StructureField> declared = {{"TYP", wire::ValueKind::chars, 3, 0},
+                                                {"REPORT", wire::ValueKind::chars, 4, 3},
+                                                {"GONE", wire::ValueKind::chars, 2, 7},
+                                                {"RAW", wire::ValueKind::bytes, 2, 9},
+                                                {"KIND", wire::ValueKind::chars, 1, 11}};
+  TypeHandle type = 0;
+  ASSERT_EQ(install_structure("TABLES_TEST_CONVERTED", declared, &type), 0);
+  ASSERT_NE(structure_fields(type), nullptr);
+  EXPECT_EQ(structure_fields(type)->size(), 5u);
+  EXPECT_EQ(structure_fields(0), nullptr);
+  EXPECT_EQ(structure_fields(100000), nullptr);
+
+  const wire::TableDescription partner{"T",
+                                       14,
+                                       {{"KIND", wire::ValueKind::integer, 4, 0},
+                                        {"REPORT", wire::ValueKind::chars, 6, 4},
+                                        {"RAW", wire::ValueKind::bytes, 1, 10},
+                                        {"TYP", wire::ValueKind::chars, 2, 11},
+                                        {"EXTRA", wire::ValueKind::chars, 1, 13}}};
+  const std::string row_one = std::string("\x07\0\0\0", 4) + "LONGER" + "\xff" + "DI" + "x";
+  const std::string row_two = std::string(4, '\0') + "AB    " + std::string(1, '\0') + "  " + "y";
+  Table* t = it_create("T", 12);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(table_append_converted(t, row_one + row_two, 2, partner, *structure_fields(type)));
+  EXPECT_EQ(table_row_count(t), 2u);
+  EXPECT_EQ(table_rows(t),
+            std::string("DI LONG  \xff\0 ", 12) + std::string("   AB    \0\0 ", 12));
+  EXPECT_FALSE(table_append_converted(t, row_one, 2, partner, declared));  // fewer bytes than rows
+  EXPECT_EQ(table_row_count(t), 2u);
+  EXPECT_EQ(it_delete(t), 0);
+
+  // Installed again, the structure keeps its handle and takes the new fields.
+  TypeHandle again = 0;
+  ASSERT_EQ(install_structure("TABLES_TEST_CONVERTED", {declared[0]}, &again), 0);
+  EXPECT_EQ(again, type);
+  EXPECT_EQ(structure_fields(type)->size(), 1u);
+}
+
 }  // namespace
 
 }  // namespace standin
