@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
+#include "platform/scratch_directory.h"
+
 namespace velotrix {
 namespace {
 
@@ -232,6 +235,37 @@ TEST(ConnectionDeathTest, AnAbortedCallEndsTheRunWithTheErrorBlock) {
   FunctionCall call;
   call.function = "SXMI_VERSIONS_GET";
   EXPECT_EXIT(connection.call(call), testing::ExitedWithCode(1), "");
+}
+
+// A connection whose library leaves a value out, as the NetWeaver library
+// does for one the function lacks.
+class NotingConnection : public RfcConnection {
+ public:
+  unsigned number() const override { return 3; }
+  CallOutcome call(FunctionCall& call, CallProgress& progress) override {
+    progress.noted("parameter skipped", "INTERN_RFC_DEST not in " + call.function);
+    progress.sent();
+    progress.received();
+    return {};
+  }
+};
+
+// What the library notes goes to Velotrix.Log under the connection's
+// number, in its place among the call's steps.
+TEST(Connection, TheLibrarysNotesGoToTheLog) {
+  ScratchDirectory scratch("connection_notes");
+  ASSERT_TRUE(scratch.entered());
+  TraceLog log(true);
+  Connection connection(std::make_unique<NotingConnection>(), &log);
+  FunctionCall call;
+  call.function = "SXMI_XMB_WP_LIST_READ";
+  EXPECT_TRUE(connection.call(call).ok());
+  std::string content;
+  ASSERT_TRUE(read_file("Velotrix.Log", &content));
+  EXPECT_EQ(content,
+            "3 parameter skipped INTERN_RFC_DEST not in SXMI_XMB_WP_LIST_READ\n"
+            "3 RfcCall called \n"
+            "3 RfcReceive called \n");
 }
 
 }  // namespace
