@@ -88,15 +88,16 @@ def frame(kind, body):
 
 
 def hello():
-    return frame(1, b"VXRF" + struct.pack(">H", 1))
+    return frame(1, b"VXRF" + struct.pack(">H", 2))
 
 
 def open_request(via, client, user, password, language):
     return frame(2, u8(via) + text(client) + text(user) + text(password) + text(language))
 
 
-def open_reply(logon, reason=b"", trace=0, lines=(), faults=()):
-    return frame(3, u8(logon) + text(reason) + u8(trace) + texts(list(lines)) + texts(list(faults)))
+def open_reply(logon, reason=b"", trace=0, lines=(), faults=(), system=b"PRD"):
+    return frame(3, u8(logon) + text(reason) + u8(trace) + texts(list(lines)) + texts(list(faults)) +
+                 text(system))
 
 
 def value(name, kind, data):
@@ -148,8 +149,11 @@ def field(name, kind, length, offset):
     return text(name) + u8(kind) + u32(length) + u32(offset)
 
 
-def description(found, function, parameters=(), tabs=()):
-    body = u8(found) + text(function) + u32(len(parameters)) + b"".join(parameters)
+def description(found, function, parameters=(), tabs=(), refusal=(b"", b"")):
+    body = u8(found) + text(function)
+    if found == 2:  # refused: its key and message
+        body += text(refusal[0]) + text(refusal[1])
+    body += u32(len(parameters)) + b"".join(parameters)
     body += u32(len(tabs)) + b"".join(text(n) + u32(r) + u32(len(f)) + b"".join(f) for n, r, f in tabs)
     return frame(9, body)
 
@@ -198,6 +202,11 @@ def client_streams():
         [parameter(b"EXTERNAL_USER_NAME", 0, 0, 16), parameter(b"NUMBER_OF_ENTRIES", 1, 8, 4)],
         [(b"SRV_LIST_NUMBERS", 6, [field(b"HOSTADR", 4, 4, 0), field(b"SERVNO", 4, 2, 4)])])
     yield description(0, b"Z_UNKNOWN") + description(1, b"SXMI_LOGOFF", [parameter(b"INTERFACE", 0, 0, 3)])
+    yield hello() + open_reply(3, b"partner '127.0.0.1:3300' not reached", 1,
+                               [b"LOCATION    CPIC (TCP/IP) on local host with Unicode",
+                                b"ERROR       partner '127.0.0.1:3300' not reached"], system=b"")
+    yield description(2, b"SXMI_LOGON", refusal=(b"RFC_NO_AUTHORITY", b"User MONITOR has no RFC "
+                                                 b"authorization for function module RFC_METADATA_GET."))
 
 
 # ---- the targets ------------------------------------------------------------
