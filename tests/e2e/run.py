@@ -24,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "lib")]
 import casefile  # noqa: E402  (the case files' defaults)
 from sapsim_process import Sapsim, SapsimError, second_octet  # noqa: E402
+from script_v2_check import script_v2_problems  # noqa: E402  (every ScriptV2 document)
 
 EXEXML = "Program Files/PRTG Network Monitor/Custom Sensors/ExeXml/"
 CASE_TIMEOUT = 60
@@ -708,6 +709,7 @@ class Runner:
             if text in stdout:
                 problems.append("standard output holds %r" % text)
         problems += xml_problems(done.stdout)
+        problems += script_v2_problems(done.stdout)
         if done.returncode != case.get("exit", 0):
             problems.append("exit status %d, expected %d" % (done.returncode, case.get("exit", 0)))
         if "stderr_has" in case:
