@@ -16,6 +16,7 @@ apart (the table is also in tests/e2e/README.md):
     127.177.0.1-5     the demo (scripts/demo, examples/demo) and the documentation checker
     127.177.0.6-9     the trial kit's demo.cmd under Wine (tests/package/trial_kit_demo.py)
     127.180-199.x.y   the bench                        (LOOPBACK["bench"])
+    127.200-209.x.y   the probe run (tests/probe/probe_run.py)
 
 Within its range a run takes the second octet (and, where the tool needs few
 addresses, the third) from its process id, so that two runs of one tool
