@@ -9,6 +9,7 @@ loopback address of its own. See tests/e2e/README.md for the case format.
 import argparse
 import concurrent.futures
 import difflib
+import errno
 import glob
 import json
 import os
@@ -96,6 +97,20 @@ def as_text(value):
 def as_argument(value):
     """An argument: a string as it stands, a content object as its bytes."""
     return value if isinstance(value, str) else as_bytes(value)
+
+
+def run_when_not_busy(run, command, **options):
+    """`run`, started again while the kernel refuses to start a program that
+    another thread has just copied: between its fork and its exec a program
+    started by another thread still holds the copy open for writing
+    (ETXTBSY), for a moment only."""
+    for attempt in range(50):
+        try:
+            return run(command, **options)
+        except OSError as error:
+            if error.errno != errno.ETXTBSY or attempt == 49:
+                raise
+            time.sleep(0.02)
 
 
 def run_keeping_input_open(command, input, timeout, **options):
@@ -617,7 +632,7 @@ class Runner:
             wall_started = time.time()
             try:
                 run = run_keeping_input_open if case.get("stdin_open") else subprocess.run
-                done = run(command, executable=executable, cwd=work, env=env,
+                done = run_when_not_busy(run, command, executable=executable, cwd=work, env=env,
                            input=as_bytes(case.get("stdin", "")),
                            stdout=stdout, stderr=subprocess.PIPE,
                            timeout=CASE_TIMEOUT,
