@@ -256,6 +256,10 @@ TEST(Layouts, DescriptionsAndRowsFollowTheSystemsLayout) {
   EXPECT_EQ(v.tables[0].rows.substr(0, 18), "0.1 XMB  1.0 XMB  ");
   // The standard description stays as it was.
   EXPECT_EQ(describe_module("SXMI_XMB_WP_LIST_READ").tables[1].row_length, kWpRowLength);
+  // Only a system with a layout of its own hands the classic library the
+  // descriptions it converts rows by.
+  EXPECT_TRUE(has_own_layouts(s));
+  EXPECT_FALSE(has_own_layouts(system_prd()));
 }
 
 TEST(Layouts, AModuleTheSystemLacksAndARefusedLookup) {
