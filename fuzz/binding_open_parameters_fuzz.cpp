@@ -7,13 +7,15 @@
 //
 // The rules: a refusal gives no parameter and one of the builder's reasons;
 // an application server gets its texts exactly as the request has them; a
-// destination's logon is what the classic stand-in reads from the connect
-// string of the same values, and is refused exactly when that string is.
+// destination's logon is never refused, and is what the classic stand-in
+// reads from the connect string the classic binding makes of the same values
+// (a value with a blank in double quotes).
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "binding/classic_connect_string.h"
 #include "binding/open_parameters.h"
 #include "fuzz/fuzz_support.h"
 #include "sim/rfclib/connect_string.h"
@@ -21,8 +23,7 @@
 namespace {
 
 constexpr const char* kReasonStarts[] = {"no partner host name given", "invalid system number ",
-                                         "R/2 connections through a gateway", "destination ",
-                                         "invalid connect string"};
+                                         "R/2 connections through a gateway", "destination "};
 
 std::optional<std::string> given_if(bool given, std::string_view text) {
   if (!given) return std::nullopt;
@@ -86,8 +87,13 @@ void check_server(const OpenRequest& request, const OpenParameters& parameters) 
 
 // The connect string the classic route gives the library for the same request.
 std::string connect_string(const OpenRequest& request) {
-  return "CLIENT=" + request.client + " USER=" + request.user + " PASSWD=" + request.password +
-         " LANG=" + request.language + " DEST=" + request.destination;
+  std::string text;
+  append_connect_word("CLIENT", request.client, &text);
+  append_connect_word("USER", request.user, &text);
+  append_connect_word("PASSWD", request.password, &text);
+  append_connect_word("LANG", request.language, &text);
+  append_connect_word("DEST", request.destination, &text);
+  return text;
 }
 
 bool holds_quote(const OpenRequest& request) {
@@ -104,13 +110,12 @@ void check_destination(const OpenRequest& request, bool opened, const std::strin
   // The stand-in's reading of a quoted value is not the binding's to mirror.
   if (holds_quote(request)) return;
   standin::ConnectString parsed;
-  const bool parses = standin::parse_connect_string(connect_string(request), parsed);
-  if (parses == (reason == "invalid connect string")) {
-    rule_broken("a logon refused other than by the classic connect string", reason);
+  if (!standin::parse_connect_string(connect_string(request), parsed)) {
+    rule_broken("a connect string of the classic binding its library refuses");
   }
   if (!opened) {
     const std::string named = "destination " + parsed.destination + " ";
-    if (parses && reason.rfind("destination ", 0) == 0 && reason.rfind(named, 0) != 0) {
+    if (reason.rfind("destination ", 0) == 0 && reason.rfind(named, 0) != 0) {
       rule_broken("a reason naming another destination", reason);
     }
     return;

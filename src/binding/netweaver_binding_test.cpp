@@ -538,6 +538,8 @@ TEST_F(NetWeaverBinding, OpenGivesEachRouteItsParameters) {
   with_gateway.system_number = 7;
   with_gateway.gateway_host = "gw01";
   with_gateway.gateway_service = "sapgw07";
+  OpenRequest blank_password = destination_request();
+  blank_password.password = "p w";
   OpenRequest padded_destination = destination_request();
   padded_destination.user = "MON         ";
   padded_destination.password = "pw        ";
@@ -575,9 +577,24 @@ TEST_F(NetWeaverBinding, OpenGivesEachRouteItsParameters) {
       {"destination of type B", destination_request(),
        "DEST=PRD\nTYPE=B\nMSHOST=ms01\nR3NAME=PRD\nGROUP=PUBLIC\n",
        with_logon({{u"mshost", u"ms01"}, {u"sysid", u"PRD"}, {u"group", u"PUBLIC"}})},
-      {"destination with a padded logon", padded_destination,
+      {"destination with a padded logon, which stays as it is",
+       padded_destination,
        "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n",
-       with_logon({{u"ashost", u"sap01"}, {u"sysnr", u"00"}})},
+       {{u"ashost", u"sap01"},
+        {u"sysnr", u"00"},
+        {u"client", u"100"},
+        {u"user", u"MON         "},
+        {u"passwd", u"pw        "},
+        {u"lang", u"D"}}},
+      {"destination with a blank in the password",
+       blank_password,
+       "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n",
+       {{u"ashost", u"sap01"},
+        {u"sysnr", u"00"},
+        {u"client", u"100"},
+        {u"user", u"MON"},
+        {u"passwd", u"p w"},
+        {u"lang", u"D"}}},
   };
   std::vector<std::unique_ptr<RfcConnection>> opened;
   for (const RouteCase& c : cases) {
@@ -614,9 +631,6 @@ TEST_F(NetWeaverBinding, OpenRefusalsAreTracedWithTheirReasons) {
   gateway.route = OpenRoute::kGateway;
   gateway.gateway_host = "gw01";
   gateway.gateway_service = "sapgw00";
-  OpenRequest blank_password = destination_request();
-  blank_password.password = "p w";
-  const char* prd = "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n";
   const RefusalCase cases[] = {
       {"no host", no_host, nullptr, "RfcOpen", "no partner host name given"},
       {"system number", bad_number, nullptr, "RfcOpen", "invalid system number 100"},
@@ -630,7 +644,6 @@ TEST_F(NetWeaverBinding, OpenRefusalsAreTracedWithTheirReasons) {
        "RfcOpenEx", "destination PRD has TYPE=2, which the NetWeaver RFC library does not support"},
       {"entry's system number", destination_request(),
        "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=123\n", "RfcOpenEx", "invalid system number 123"},
-      {"blank in a logon value", blank_password, prd, "RfcOpenEx", "invalid connect string"},
   };
   for (const RefusalCase& c : cases) {
     remove_file("SapRfc.ini");

@@ -11,7 +11,6 @@ namespace velotrix {
 namespace {
 
 constexpr int kHighestSystemNumber = 99;
-constexpr const char* kInvalidConnectString = "invalid connect string";
 
 void add(OpenParameters* parameters, const char* name, std::string_view value) {
   parameters->push_back({name, std::string(value)});
@@ -75,44 +74,29 @@ bool add_entry_parameters(const DestinationEntry& entry, OpenParameters* paramet
   return true;
 }
 
-// The logon values of a destination's open, each as connect_string_value() gives it.
-struct DestinationLogon {
-  std::string destination;
-  std::string client;
-  std::string user;
-  std::string password;
-  std::string language;
-};
-
-bool destination_logon(const OpenRequest& request, DestinationLogon* logon) {
-  return connect_string_value(request.client, &logon->client) &&
-         connect_string_value(request.user, &logon->user) &&
-         connect_string_value(request.password, &logon->password) &&
-         connect_string_value(request.language, &logon->language) &&
-         connect_string_value(request.destination, &logon->destination);
-}
-
+// The logon values and the destination's name go as they stand, blanks
+// included: the classic library is given the same values in its connect
+// string, those with a blank in double quotes.
 bool add_destination_parameters(const OpenRequest& request, const std::string* ini_text,
                                 OpenParameters* parameters, std::string* reason) {
-  DestinationLogon logon;
-  if (!destination_logon(request, &logon)) return refuse(reason, kInvalidConnectString);
+  const std::string& destination = request.destination;
   DestinationEntry entry;
   std::string type;
   const DestinationLookup lookup =
-      ini_text != nullptr ? find_destination_entry(*ini_text, logon.destination, &entry, &type)
+      ini_text != nullptr ? find_destination_entry(*ini_text, destination, &entry, &type)
                           : DestinationLookup::kNotFound;
   if (lookup == DestinationLookup::kOtherType) {
-    return refuse(reason, "destination " + logon.destination + " has TYPE=" + type +
+    return refuse(reason, "destination " + destination + " has TYPE=" + type +
                               ", which the NetWeaver RFC library does not support");
   }
   if (lookup == DestinationLookup::kNotFound) {
-    return refuse(reason, "destination " + logon.destination + " not found in SapRfc.ini");
+    return refuse(reason, "destination " + destination + " not found in SapRfc.ini");
   }
   if (!add_entry_parameters(entry, parameters, reason)) return false;
-  add(parameters, "client", logon.client);
-  add(parameters, "user", logon.user);
-  add(parameters, "passwd", logon.password);
-  add(parameters, "lang", logon.language);
+  add(parameters, "client", request.client);
+  add(parameters, "user", request.user);
+  add(parameters, "passwd", request.password);
+  add(parameters, "lang", request.language);
   return true;
 }
 
@@ -121,19 +105,6 @@ bool add_destination_parameters(const OpenRequest& request, const std::string* i
 bool system_number_text(int number, std::string* text) {
   if (number < 0 || number > kHighestSystemNumber) return false;
   *text = {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
-  return true;
-}
-
-// The classic library takes a destination's logon as one connect string,
-// "CLIENT=.. USER=.. PASSWD=.. LANG=.. DEST=..", of words separated by runs
-// of blanks. There a value's trailing blanks fall away as separators, and a
-// blank left inside splits off a word that fails the open ("invalid connect
-// string"). The same values give the same result through this library.
-bool connect_string_value(std::string_view value, std::string* word) {
-  const std::size_t end = value.find_last_not_of(' ');
-  const std::string_view kept = end == std::string_view::npos ? "" : value.substr(0, end + 1);
-  if (kept.find(' ') != std::string_view::npos) return false;
-  word->assign(kept);
   return true;
 }
 

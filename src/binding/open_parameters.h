@@ -25,10 +25,6 @@ using OpenParameters = std::vector<OpenParameter>;
 // false when `number` lies outside that range.
 bool system_number_text(int number, std::string* text);
 
-// A logon value of a destination's open as the classic library receives
-// it: false when it cannot pass there.
-bool connect_string_value(std::string_view value, std::string* word);
-
 // The parameters of the request's open; false with `reason` when the open
 // cannot be made.
 // - Application server: ashost and sysnr, gwhost and gwserv when given, then
@@ -38,8 +34,9 @@ bool connect_string_value(std::string_view value, std::string* word);
 // - Destination: its entry in `ini_text`, the text of SapRfc.ini (null: the
 //   file could not be read). TYPE=A gives ashost, sysnr, gwhost and gwserv,
 //   TYPE=B mshost, msserv, sysid (the entry's R3NAME) and group, either type saprouter when
-//   given; then the request's client, user, passwd and lang, each by
-//   connect_string_value().
+//   given; then the request's client, user, passwd and lang, each text as
+//   it stands, blanks included, as the classic library is given them in
+//   double quotes.
 bool open_parameters(const OpenRequest& request, const std::string* ini_text,
                      OpenParameters* parameters, std::string* reason);
 

@@ -55,31 +55,6 @@ TEST(OpenParameters, SystemNumbers) {
   }
 }
 
-// A value passes as the classic library's connect string word would.
-TEST(OpenParameters, ConnectStringValues) {
-  struct ValueCase {
-    const char* value;
-    bool valid;
-    const char* word;
-  };
-  const ValueCase cases[] = {
-      {"MONITOR", true, "MONITOR"},
-      {"MONITOR     ", true, "MONITOR"},
-      {"", true, ""},
-      {"   ", true, ""},
-      {"a=b", true, "a=b"},
-      {"tab\there", true, "tab\there"},
-      {"has blank", false, ""},
-      {" leading", false, ""},
-      {"x DEST=QAS ", false, ""},
-  };
-  for (const ValueCase& c : cases) {
-    std::string word = "unchanged";
-    EXPECT_EQ(connect_string_value(c.value, &word), c.valid) << c.value;
-    EXPECT_EQ(word, c.valid ? c.word : "unchanged") << c.value;
-  }
-}
-
 TEST(OpenParameters, ApplicationServerTakesTheTextsAsTheyStand) {
   struct ServerCase {
     const char* what;
@@ -172,10 +147,10 @@ TEST(OpenParameters, DestinationEntries) {
   }
 }
 
-// The logon of a destination loses its trailing blanks, as it does in the
-// classic library's connect string; so does the destination's name.
-TEST(OpenParameters, DestinationLogonAsInTheConnectString) {
-  OpenRequest request = destination_request("PRD  ");
+// The logon of a destination keeps its blanks, trailing ones too, as the
+// classic library's connect string keeps them in double quotes.
+TEST(OpenParameters, DestinationLogonAsItStands) {
+  OpenRequest request = destination_request("PRD");
   request.user = "MONITOR     ";
   request.password = "secret    ";
   request.client = "";
@@ -183,8 +158,26 @@ TEST(OpenParameters, DestinationLogonAsInTheConnectString) {
   OpenParameters parameters;
   std::string reason;
   ASSERT_TRUE(open_parameters(request, &ini, &parameters, &reason));
-  const OpenParameters expected = {{"ashost", "sap01"}, {"sysnr", "00"},      {"client", ""},
-                                   {"user", "MONITOR"}, {"passwd", "secret"}, {"lang", "D"}};
+  const OpenParameters expected = {{"ashost", "sap01"},      {"sysnr", "00"},
+                                   {"client", ""},           {"user", "MONITOR     "},
+                                   {"passwd", "secret    "}, {"lang", "D"}};
+  EXPECT_EQ(parameters, expected);
+  // A name with a trailing blank is another destination's.
+  EXPECT_FALSE(open_parameters(destination_request("PRD "), &ini, &parameters, &reason));
+  EXPECT_EQ(reason, "destination PRD  not found in SapRfc.ini");
+}
+
+// A blank inside a destination's logon values or its name passes.
+TEST(OpenParameters, DestinationLogonWithBlanks) {
+  OpenRequest request = destination_request("P RD");
+  request.client = " 100";
+  request.password = "two words";
+  const std::string ini = "DEST=P RD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n";
+  OpenParameters parameters;
+  std::string reason;
+  ASSERT_TRUE(open_parameters(request, &ini, &parameters, &reason)) << reason;
+  const OpenParameters expected = {{"ashost", "sap01"}, {"sysnr", "00"},         {"client", " 100"},
+                                   {"user", "MONITOR"}, {"passwd", "two words"}, {"lang", "D"}};
   EXPECT_EQ(parameters, expected);
 }
 
@@ -200,10 +193,6 @@ TEST(OpenParameters, Refusals) {
   gateway.route = OpenRoute::kGateway;
   gateway.gateway_host = "gw01";
   gateway.gateway_service = "sapgw00";
-  OpenRequest blank_password = destination_request("PRD");
-  blank_password.password = "has blank";
-  OpenRequest blank_client = destination_request("PRD");
-  blank_client.client = " 100";
   const RefusalCase cases[] = {
       {"no host", server_request(std::nullopt, 0), std::nullopt, "no partner host name given"},
       {"system number 100", server_request("sap01", 100), std::nullopt,
@@ -221,9 +210,6 @@ TEST(OpenParameters, Refusals) {
        "destination PRD has TYPE=2, which the NetWeaver RFC library does not support"},
       {"entry's system number", destination_request("PRD"),
        "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=100\n", "invalid system number 100"},
-      {"blank in the password", blank_password, entry, "invalid connect string"},
-      {"leading blank of the client", blank_client, entry, "invalid connect string"},
-      {"blank in the destination", destination_request("P RD"), entry, "invalid connect string"},
   };
   for (const RefusalCase& c : cases) {
     OpenParameters parameters = {{"left", "over"}};
