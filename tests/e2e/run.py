@@ -43,7 +43,7 @@ KNOWN_KEYS.add("stdin_open")  # standard input stays open until the program has 
 KNOWN_KEYS.add("program_link")  # the program is started through a symbolic link there (Linux)
 
 # How verbose mode shows the version of the NetWeaver stand-in.
-NW_VERSION = ", version 7.50.0"
+NW_VERSION = ", version 7.50 PL12"
 
 # The stand-in library each binding loads, by platform.
 STAND_INS = {
