@@ -175,25 +175,13 @@ void build_connect_string(const OpenRequest& request, std::string* connect) {
   for (const auto& [key, value] : words) append_connect_word(key, value, connect);
 }
 
-// The classic library reads saprfc.ini in the working directory unless
-// RFC_INI names another file. The sensor has just installed the
-// destination file there, so RFC_INI names that file by its full path: one
-// set for another tool is overridden, and the name's case does not matter
-// where file names are case-sensitive.
-void point_library_at_destination_file() {
-  constexpr std::string_view kDestinationFile = "SapRfc.ini";
-  std::string path;
-  if (!working_directory_file(kDestinationFile, &path)) path = kDestinationFile;
-  set_environment_variable("RFC_INI", path);
-}
-
 // RfcOpenEx with the connect string of the destination, which the library
 // looks up in SapRfc.ini. On failure `reason` gets the message of the
 // library's error record, when it has one.
 classic::Handle open_destination(const classic::Functions& f, const OpenRequest& request,
                                  OpenRecords* records, std::string* reason) {
   build_connect_string(request, &records->connect);
-  point_library_at_destination_file();
+  point_classic_library_at_destination_file();
   classic::ErrorInfoEx error{};
   const classic::Handle handle = f.open_ex(records->connect.data(), &error);
   if (handle == 0) *reason = classic::record_text(error.message);
@@ -263,6 +251,18 @@ const char* classic_library_file() {
 #else
   return "librfccm.so";
 #endif
+}
+
+// The classic library reads saprfc.ini in the working directory unless
+// RFC_INI names another file. The sensor installs the destination file
+// there, so RFC_INI names that file by its full path: one set for another
+// tool is overridden, and the name's case does not matter where file names
+// are case-sensitive.
+void point_classic_library_at_destination_file() {
+  constexpr std::string_view kDestinationFile = "SapRfc.ini";
+  std::string path;
+  if (!working_directory_file(kDestinationFile, &path)) path = kDestinationFile;
+  set_environment_variable("RFC_INI", path);
 }
 
 std::unique_ptr<RfcLibrary> bind_classic_library(SharedLibrary library, std::string* missing) {

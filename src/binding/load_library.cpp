@@ -103,6 +103,7 @@ Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded) {
     // the list.
     const NativePath path = candidate.path();
     if (!library_file_present(path)) continue;
+    if (candidate.kind == RfcLibraryKind::kClassic) point_classic_library_at_destination_file();
     std::string error;
     SharedLibrary library = SharedLibrary::load(path, &error);
     if (!library.is_loaded()) {
