@@ -145,8 +145,7 @@ TEST_F(Tables, RowsAreConvertedToTheInstalledStructureByName) {
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(table_append_converted(t, row_one + row_two, 2, partner, *structure_fields(type)));
   EXPECT_EQ(table_row_count(t), 2u);
-  EXPECT_EQ(table_rows(t),
-            std::string("DI LONG  \xff\0 ", 12) + std::string("   AB    \0\0 ", 12));
+  EXPECT_EQ(table_rows(t), std::string("DI LONG  \xff\0 ", 12) + std::string("   AB    \0\0 ", 12));
   EXPECT_FALSE(table_append_converted(t, row_one, 2, partner, declared));  // fewer bytes than rows
   EXPECT_EQ(table_row_count(t), 2u);
   EXPECT_EQ(it_delete(t), 0);
