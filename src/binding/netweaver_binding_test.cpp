@@ -1207,6 +1207,14 @@ TEST_F(NetWeaverBinding, RowFieldsTheDescriptionLacks) {
   EXPECT_EQ(call.tables[0].rows, std::vector<std::string>{"held"});
   expect_trace_block(trace(), "RfcReceive", "field WP_BNAME not in WPLISTNMS");
 
+  // A length no field has is not believed.
+  remove_file(kTraceFile);
+  state_.row_types[u"WP_LIST_NAMES"] = {{u"WP_TYP", NwType::kChar, 3},
+                                        {u"WP_BNAME", NwType::kChar, 0x7fffffff}};
+  call = wp_call();
+  EXPECT_EQ(connection->call(call, progress).reason,
+            "field WP_BNAME of WPLISTNMS is 2147483647 long");
+
   // A lookup the library fails otherwise gives the library's reason.
   remove_file(kTraceFile);
   state_.field_lookup =

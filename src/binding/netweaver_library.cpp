@@ -148,6 +148,19 @@ NwFailure own_failure(std::string reason) {
   return {NwReturnCode::kInvalidParameter, "RFC_INVALID_PARAMETER", std::move(reason)};
 }
 
+// A description record the library fills, with room after it: a library
+// whose record is larger than the one declared here writes into the room,
+// not past the record.
+template <typename Record>
+struct RecordWithRoom {
+  Record record{};
+  unsigned char room[256]{};
+};
+
+// The widest row field read, in characters or bytes: a description that
+// gives more is not believed, so that no buffer of its size is made.
+constexpr unsigned kWidestField = 65535;
+
 // The codes with which a description answers for a name it lacks.
 bool is_unknown_name(NwReturnCode code) {
   return code == NwReturnCode::kInvalidParameter || code == NwReturnCode::kNotFound;
@@ -301,9 +314,9 @@ bool ContainerSteps::create(NwConnectionHandle connection, const std::string& na
 }
 
 bool ContainerSteps::describes_parameter(const NwChar* name, bool* present) {
-  NwParameterDescription description{};
+  RecordWithRoom<NwParameterDescription> description;
   const NwReturnCode code =
-      f_.get_parameter_desc_by_name(description_, name, &description, &error_);
+      f_.get_parameter_desc_by_name(description_, name, &description.record, &error_);
   *present = code == NwReturnCode::kOk;
   return *present || is_unknown_name(code) || checked(code);
 }
@@ -408,16 +421,22 @@ bool ContainerSteps::row_field_widths(NwTableHandle rows, const CallTable& table
   for (std::size_t at = 0; at < table.fields.size(); ++at) {
     const RowField& field = table.fields[at];
     if (!field.used) continue;
-    NwFieldDescription description{};
+    RecordWithRoom<NwFieldDescription> description;
     const NwReturnCode code = f_.get_field_desc_by_name(
-        row_type, b_.field_names.at(b_.field_name_starts[at]), &description, &error_);
+        row_type, b_.field_names.at(b_.field_name_starts[at]), &description.record, &error_);
     if (is_unknown_name(code)) {
       failure_ = own_failure("field " + field.name + " not in " + table.structure);
       return false;
     }
     if (!checked(code)) return false;
     // A length the description leaves at 0 (a string of any length) is read at the caller's.
-    b_.field_widths[at] = description.nuc_length > 0 ? description.nuc_length : field.length;
+    const unsigned width = description.record.nuc_length;
+    if (width > kWidestField) {
+      failure_ = own_failure("field " + field.name + " of " + table.structure + " is " +
+                             std::to_string(width) + " long");
+      return false;
+    }
+    b_.field_widths[at] = width > 0 ? width : field.length;
   }
   return true;
 }
