@@ -13,18 +13,25 @@ const char* netweaver_library_file() {
 #endif
 }
 
+// The text is built by appending to one string: GCC 12 for i686 warns
+// (-Wrestrict, wrongly) on `"." + std::to_string(n)`.
 std::string netweaver_version_text(unsigned major, unsigned minor, unsigned patch) {
+  std::string text = std::to_string(major);
   if (major < 100 || major > 9999) {
-    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+    text.append(".").append(std::to_string(minor));
+    text.append(".").append(std::to_string(patch));
+    return text;
   }
   // 7500: release 7, then 50; 720: release 7, then 20.
   const unsigned scale = major >= 1000 ? 1000 : 100;
-  std::string text = std::to_string(major / scale) + ".";
+  text = std::to_string(major / scale);
+  text.append(".");
   const std::string rest = std::to_string(scale + major % scale).substr(1);
   const bool fourth_digit = rest.size() == 3 && rest[2] != '0';
-  text += fourth_digit ? rest : rest.substr(0, 2);
-  if (minor != 0) text += "." + std::to_string(minor);
-  return text + " PL" + std::to_string(patch);
+  text.append(fourth_digit ? rest : rest.substr(0, 2));
+  if (minor != 0) text.append(".").append(std::to_string(minor));
+  text.append(" PL").append(std::to_string(patch));
+  return text;
 }
 
 std::unique_ptr<RfcLibrary> bind_netweaver_library(SharedLibrary library, std::string* missing,
