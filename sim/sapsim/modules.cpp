@@ -1,6 +1,7 @@
 #include "sim/sapsim/modules.h"
 
 #include <charconv>
+#include <optional>
 #include <random>
 #include <string_view>
 
@@ -38,6 +39,27 @@ std::string_view parameter(const wire::CallRequest& request, std::string_view na
     if (v.name == name && v.kind != wire::ValueKind::integer) return v.bytes;
   }
   return {};
+}
+
+bool module_lacks(const SystemScenario* system, const std::string& function,
+                  std::string_view name) {
+  if (system == nullptr) return false;
+  const auto f = system->functions.find(function);
+  if (f == system->functions.end()) return false;
+  for (const std::string& lacked : f->second.lacks) {
+    if (lacked == name) return true;
+  }
+  return false;
+}
+
+// What the module receives of an importing parameter: nothing when the
+// system's release of it lacks the parameter (a value sent anyway is
+// ignored, as an SAP system ignores parameters it does not know), else the
+// text sent, empty when none was.
+std::optional<std::string_view> received(const SystemScenario& system,
+                                         const wire::CallRequest& request, std::string_view name) {
+  if (module_lacks(&system, request.function, name)) return std::nullopt;
+  return parameter(request, name);
 }
 
 wire::Outcome exception(const std::string& function, const std::string& name, int rc = 2) {
@@ -145,12 +167,23 @@ wire::TableRows version_table(const SystemScenario& system, const std::vector<Ve
   return table;
 }
 
+// Without the parameter INTERFACE the module answers every interface's rows.
 wire::CallAnswer versions_get(const SystemScenario& system, const std::vector<VersionRow>& rows,
                               const wire::CallRequest& request) {
+  const std::optional<std::string_view> interface = received(system, request, "INTERFACE");
   wire::CallAnswer answer;
-  answer.tables.push_back(
-      version_table(system, rows, trim_blanks(parameter(request, "INTERFACE"))));
+  answer.tables.push_back(version_table(system, rows, interface ? trim_blanks(*interface) : "*"));
   return answer;
+}
+
+bool blank_if_received(const std::optional<std::string_view>& value) {
+  return value && trim_blanks(*value).empty();
+}
+
+// A versions row that the logon's interface and version select; a
+// parameter the module lacks selects every row.
+bool selects(const std::optional<std::string_view>& wanted, std::string_view value) {
+  return !wanted || trim_blanks(*wanted) == trim_blanks(value);
 }
 
 wire::CallAnswer logon(const SystemScenario& system, XmiState& state,
@@ -161,19 +194,19 @@ wire::CallAnswer logon(const SystemScenario& system, XmiState& state,
     answer.outcome = exception(function, "ALREADY_LOGGED_ON");
     return answer;
   }
-  if (trim_blanks(parameter(request, "EXTCOMPANY")).empty() ||
-      trim_blanks(parameter(request, "EXTPRODUCT")).empty()) {
+  if (blank_if_received(received(system, request, "EXTCOMPANY")) ||
+      blank_if_received(received(system, request, "EXTPRODUCT"))) {
     answer.outcome = exception(function, "INVALID_PARAMETERS");
     return answer;
   }
-  const std::string_view interface = trim_blanks(parameter(request, "INTERFACE"));
-  const std::string_view version = trim_blanks(parameter(request, "VERSION"));
+  const std::optional<std::string_view> interface = received(system, request, "INTERFACE");
+  const std::optional<std::string_view> version = received(system, request, "VERSION");
   bool interface_known = false;
   bool version_known = false;
   for (const VersionRow& row : system.versions) {
-    if (trim_blanks(row.interface) != interface) continue;
+    if (!selects(interface, row.interface)) continue;
     interface_known = true;
-    version_known = version_known || trim_blanks(row.version) == version;
+    version_known = version_known || selects(version, row.version);
   }
   if (!interface_known) {
     answer.outcome = exception(function, "UNKNOWN_INTERFACE");
@@ -271,24 +304,20 @@ wire::FunctionDescription describe(const SystemScenario* system, const std::stri
   wire::FunctionDescription d;
   d.function = function;
   d.found = true;
+  for (const SentParameter& p : sent_parameters(function)) {
+    if (!module_lacks(system, function, p.name))
+      d.parameters.push_back(sent_chars(p.name, p.length));
+  }
   if (function == "SXMI_VERSIONS_GET") {
-    d.parameters = {sent_chars("INTERFACE", 3)};
     d.tables = {table_of(system, function, "VERSIONS")};
   } else if (function == "SXMI_LOGON") {
-    d.parameters = {sent_chars("EXTCOMPANY", 16),
-                    sent_chars("EXTPRODUCT", 16),
-                    sent_chars("INTERFACE", 3),
-                    sent_chars("VERSION", 10),
-                    {"SESSIONID", wire::Direction::received, wire::ValueKind::chars, 24}};
+    d.parameters.push_back({"SESSIONID", wire::Direction::received, wire::ValueKind::chars, 24});
   } else if (function == "SXMI_XMB_WP_LIST_READ") {
-    d.parameters = {sent_chars("EXTERNAL_USER_NAME", 16),
-                    sent_chars("INTERN_RFC_DEST", 32),
-                    {"NUMBER_OF_ENTRIES", wire::Direction::received, wire::ValueKind::integer, 4}};
+    d.parameters.push_back(
+        {"NUMBER_OF_ENTRIES", wire::Direction::received, wire::ValueKind::integer, 4});
     d.tables = {table_of(system, function, "SRV_LIST_NUMBERS"),
                 table_of(system, function, "WP_LIST_NAMES")};
-  } else if (function == "SXMI_LOGOFF") {
-    d.parameters = {sent_chars("INTERFACE", 3)};
-  } else {
+  } else if (function != "SXMI_LOGOFF") {
     d.found = false;
   }
   return d;

@@ -293,6 +293,108 @@ TEST(Layouts, AModuleTheSystemLacksAndARefusedLookup) {
   EXPECT_EQ(plan_call(s, state, logon_call("ACME", "XMB", "0.1")).answer.outcome.rc, 0);
 }
 
+std::vector<std::string> parameter_names(const wire::FunctionDescription& d) {
+  std::vector<std::string> names;
+  for (const wire::ParameterDescription& p : d.parameters) names.push_back(p.name);
+  return names;
+}
+
+// A release of a module without some importing parameters: its description
+// leaves them out, and the module acts as if a value sent for one (as the
+// classic library sends every value it is given) did not exist.
+TEST(Lacks, TheDescriptionLeavesOutWhatTheModuleLacks) {
+  SystemScenario s = system_prd();
+  s.functions["SXMI_XMB_WP_LIST_READ"].lacks = {"INTERN_RFC_DEST"};
+  s.functions["SXMI_LOGON"].lacks = {"EXTPRODUCT", "EXTCOMPANY"};
+  XmiState state;
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(parameter_names(describe_module(s, state, "SXMI_XMB_WP_LIST_READ")),
+            (Names{"EXTERNAL_USER_NAME", "NUMBER_OF_ENTRIES"}));
+  const wire::FunctionDescription logon = describe_module(s, state, "SXMI_LOGON");
+  EXPECT_EQ(parameter_names(logon), (Names{"INTERFACE", "VERSION", "SESSIONID"}));
+  EXPECT_EQ(logon.parameters[0].direction, wire::Direction::sent);
+  EXPECT_EQ(logon.parameters[0].length, 3u);
+  EXPECT_EQ(logon.parameters[1].length, 10u);
+  std::string frame;
+  EXPECT_TRUE(wire::append_frame(logon, frame));
+  // The others, and the standard descriptions, keep every parameter; the
+  // descriptions the classic library is handed with the open follow too.
+  EXPECT_EQ(parameter_names(describe_module(s, state, "SXMI_LOGOFF")), Names{"INTERFACE"});
+  EXPECT_EQ(parameter_names(describe_module("SXMI_LOGON")),
+            (Names{"EXTCOMPANY", "EXTPRODUCT", "INTERFACE", "VERSION", "SESSIONID"}));
+  EXPECT_EQ(parameter_names(module_descriptions(s, state)[1]), parameter_names(logon));
+  EXPECT_FALSE(has_own_layouts(s));
+}
+
+TEST(Lacks, AValueForAParameterTheModuleLacksIsIgnored) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lacks;
+    wire::CallRequest request;
+    const char* exception;  // empty: logged on
+  };
+  const Case cases[] = {
+      // Without EXTPRODUCT the product's name is not needed, blank or not sent.
+      {"product lacked, sent blank",
+       {"EXTPRODUCT"},
+       call("SXMI_LOGON", {chars("EXTCOMPANY", "ACME"), chars("EXTPRODUCT", "   "),
+                           chars("INTERFACE", "XMB"), chars("VERSION", "0.1")}),
+       ""},
+      {"product lacked, not sent",
+       {"EXTPRODUCT"},
+       call("SXMI_LOGON",
+            {chars("EXTCOMPANY", "ACME"), chars("INTERFACE", "XMB"), chars("VERSION", "0.1")}),
+       ""},
+      {"company lacked, sent blank", {"EXTCOMPANY"}, logon_call("        ", "XMB", "0.1"), ""},
+      // The module that has the parameter still needs it.
+      {"product not sent",
+       {},
+       call("SXMI_LOGON", {chars("EXTCOMPANY", "ACME")}),
+       "INVALID_PARAMETERS"},
+      {"company lacked, product blank",
+       {"EXTCOMPANY"},
+       call("SXMI_LOGON", {chars("EXTCOMPANY", "ACME"), chars("EXTPRODUCT", " "),
+                           chars("INTERFACE", "XMB"), chars("VERSION", "0.1")}),
+       "INVALID_PARAMETERS"},
+      // Without VERSION any version of the interface will do; without
+      // INTERFACE any interface's version.
+      {"version lacked, sent unknown", {"VERSION"}, logon_call("ACME", "XMB", "9.9"), ""},
+      {"version lacked, interface unknown",
+       {"VERSION"},
+       logon_call("ACME", "XYZ", "0.1"),
+       "UNKNOWN_INTERFACE"},
+      {"interface lacked, sent unknown", {"INTERFACE"}, logon_call("ACME", "XYZ", "2.0"), ""},
+      {"interface lacked, version unknown",
+       {"INTERFACE"},
+       logon_call("ACME", "XYZ", "3.0"),
+       "UNKNOWN_VERSION"},
+  };
+  for (const Case& c : cases) {
+    SystemScenario s = system_prd();
+    s.functions["SXMI_LOGON"].lacks = c.lacks;
+    XmiState state;
+    const CallPlan plan = plan_call(s, state, c.request);
+    EXPECT_EQ(plan.answer.outcome.exception, c.exception) << c.name;
+    EXPECT_EQ(state.session_open, *c.exception == '\0') << c.name;
+  }
+
+  // Without INTERFACE the version list is every interface's.
+  SystemScenario s = system_prd();
+  s.functions["SXMI_VERSIONS_GET"].lacks = {"INTERFACE"};
+  XmiState state;
+  wire::CallAnswer a =
+      serve_module(s, state, call("SXMI_VERSIONS_GET", {chars("INTERFACE", "XAL")}));
+  EXPECT_EQ(a.tables[0].row_count, 3u);
+  a = serve_module(s, state, call("SXMI_VERSIONS_GET"));
+  EXPECT_EQ(a.tables[0].row_count, 3u);
+  // So are a scenario's own rows.
+  s.functions["SXMI_VERSIONS_GET"].rows = std::vector<VersionRow>{{"XMB", "0.1"}, {"XAL", "1.0"}};
+  EXPECT_EQ(plan_call(s, state, call("SXMI_VERSIONS_GET", {chars("INTERFACE", "XAL")}))
+                .answer.tables[0]
+                .row_count,
+            2u);
+}
+
 TEST(Modules, AnUnreachablePartnersBlockHasEachLabelPaddedTo12) {
   const std::vector<std::string> block = unreachable_block("127.0.0.9", 3301);
   const char* labels[] = {"LOCATION",    "ERROR", "TIME",       "RELEASE", "COMPONENT",

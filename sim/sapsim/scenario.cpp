@@ -263,6 +263,29 @@ bool get_layouts(Checker& k, const std::string& function, const json& v, const s
   return true;
 }
 
+bool sent_parameter_known(const std::string& function, const std::string& name) {
+  for (const SentParameter& p : sent_parameters(function)) {
+    if (name == p.name) return true;
+  }
+  return false;
+}
+
+// The importing parameters a module's release lacks: each one the module
+// has in the standard interface, each once.
+bool get_lacks(Checker& k, const std::string& function, const json& v, const std::string& where,
+               std::vector<std::string>& out) {
+  if (!get_lines(k, v, where, out)) return false;
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::string at = where + "[" + std::to_string(i) + "]";
+    if (!sent_parameter_known(function, out[i])) {
+      return k.fail(at, "no importing parameter \"" + out[i] + "\" of " + function);
+    }
+    if (!names.insert(out[i]).second) return k.fail(at, "\"" + out[i] + "\" named twice");
+  }
+  return true;
+}
+
 const std::vector<LayoutField>* wp_layout_of(const SystemScenario& s) {
   const auto f = s.functions.find("SXMI_XMB_WP_LIST_READ");
   if (f == s.functions.end()) return nullptr;
@@ -305,7 +328,7 @@ bool get_function(Checker& k, const std::string& name, const json& v, const std:
                   FunctionDirective& out) {
   if (!only_keys(k, v, where,
                  {"rc", "at", "exception", "reason", "trace_lines", "trace", "delay_ms", "drop",
-                  "garbage", "rows", "layouts", "missing"})) {
+                  "garbage", "rows", "layouts", "missing", "lacks"})) {
     return false;
   }
   if (v.contains("missing")) {
@@ -314,6 +337,9 @@ bool get_function(Checker& k, const std::string& name, const json& v, const std:
   }
   if (v.contains("layouts") &&
       !get_layouts(k, name, v["layouts"], where + ".layouts", out.layouts)) {
+    return false;
+  }
+  if (v.contains("lacks") && !get_lacks(k, name, v["lacks"], where + ".lacks", out.lacks)) {
     return false;
   }
   long long rc = 0;
@@ -477,6 +503,21 @@ const std::vector<RowField>& wp_fields() {
       {"WP_REPORT", 62, 8},    {"WP_ACTION", 70, 25}, {"WP_TABLE", 95, 10},  {"WP_SERVER", 105, 20},
       {"WP_WAITINF", 125, 40}, {"WP_WAITTIM", 165, 8}};
   return fields;
+}
+
+const std::vector<SentParameter>& sent_parameters(const std::string& function) {
+  static const std::vector<SentParameter> versions_get = {{"INTERFACE", 3}};
+  static const std::vector<SentParameter> logon = {
+      {"EXTCOMPANY", 16}, {"EXTPRODUCT", 16}, {"INTERFACE", 3}, {"VERSION", 10}};
+  static const std::vector<SentParameter> wp_list_read = {{"EXTERNAL_USER_NAME", 16},
+                                                          {"INTERN_RFC_DEST", 32}};
+  static const std::vector<SentParameter> logoff = {{"INTERFACE", 3}};
+  static const std::vector<SentParameter> none;
+  if (function == "SXMI_VERSIONS_GET") return versions_get;
+  if (function == "SXMI_LOGON") return logon;
+  if (function == "SXMI_XMB_WP_LIST_READ") return wp_list_read;
+  if (function == "SXMI_LOGOFF") return logoff;
+  return none;
 }
 
 bool layout_table_known(const std::string& function, const std::string& table) {

@@ -61,6 +61,9 @@ struct FunctionDirective {
   // order, back to back.
   std::map<std::string, std::vector<LayoutField>> layouts;
   bool missing = false;  // the module does not exist in the system
+  // Importing parameters the system's release of the module does not have:
+  // its description leaves them out, and a value sent anyway is ignored.
+  std::vector<std::string> lacks;
 };
 
 // One work process as the scenario gives it: its fields' values by name
@@ -101,6 +104,17 @@ struct RowField {
 inline constexpr unsigned kWpRowLength = 173;
 inline constexpr unsigned kVersionRowLength = 13;
 const std::vector<RowField>& wp_fields();
+
+// An importing parameter of a function module (a value the caller sends):
+// its name and its length in characters.
+struct SentParameter {
+  const char* name;
+  unsigned length;
+};
+
+// The importing parameters of one of the four function modules, in the
+// order of its interface; empty for any other name.
+const std::vector<SentParameter>& sent_parameters(const std::string& function);
 
 // The tables of each function module whose rows a scenario can lay out.
 bool layout_table_known(const std::string& function, const std::string& table);

@@ -296,6 +296,65 @@ TEST(Scenario, ReadsLayoutsAndWhatTheSystemLacksOrRefuses) {
   }
 }
 
+// A release of a module without some of its importing parameters: the
+// names are the module's own, each once.
+TEST(Scenario, ReadsTheParametersAModuleLacks) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(parse_scenario(system_with(R"(,"functions":{
+      "SXMI_LOGON": {"lacks": ["VERSION", "EXTPRODUCT"], "rc": 2, "exception": "LOGON_DENIED"},
+      "SXMI_XMB_WP_LIST_READ": {"lacks": ["INTERN_RFC_DEST"]},
+      "SXMI_LOGOFF": {"lacks": []}})"),
+                             s, error))
+      << error;
+  const SystemScenario& prd = s.systems[0];
+  EXPECT_EQ(prd.functions.at("SXMI_LOGON").lacks,
+            (std::vector<std::string>{"VERSION", "EXTPRODUCT"}));
+  EXPECT_EQ(prd.functions.at("SXMI_LOGON").rc, 2);
+  EXPECT_EQ(prd.functions.at("SXMI_XMB_WP_LIST_READ").lacks,
+            std::vector<std::string>{"INTERN_RFC_DEST"});
+  EXPECT_TRUE(prd.functions.at("SXMI_LOGOFF").lacks.empty());
+
+  const auto lacks = [](const std::string& function, const std::string& list) {
+    return system_with(R"(,"functions":{")" + function + R"(":{"lacks":)" + list + "}}");
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"not a list", lacks("SXMI_LOGON", R"("VERSION")"),
+       "systems[0].functions.SXMI_LOGON.lacks: expected a list of strings"},
+      {"a name not a text", lacks("SXMI_LOGON", "[1]"),
+       "systems[0].functions.SXMI_LOGON.lacks[0]: expected a string"},
+      {"a parameter of another module", lacks("SXMI_LOGON", R"(["INTERN_RFC_DEST"])"),
+       "systems[0].functions.SXMI_LOGON.lacks[0]: no importing parameter \"INTERN_RFC_DEST\" of "
+       "SXMI_LOGON"},
+      {"a parameter the module returns", lacks("SXMI_LOGON", R"(["SESSIONID"])"),
+       "systems[0].functions.SXMI_LOGON.lacks[0]: no importing parameter \"SESSIONID\" of "
+       "SXMI_LOGON"},
+      {"a table", lacks("SXMI_VERSIONS_GET", R"(["VERSIONS"])"),
+       "systems[0].functions.SXMI_VERSIONS_GET.lacks[0]: no importing parameter \"VERSIONS\" of "
+       "SXMI_VERSIONS_GET"},
+      {"a name in lower case", lacks("SXMI_LOGOFF", R"(["interface"])"),
+       "systems[0].functions.SXMI_LOGOFF.lacks[0]: no importing parameter \"interface\" of "
+       "SXMI_LOGOFF"},
+      {"a module of no known interface", lacks("Z_OTHER", R"(["INTERFACE"])"),
+       "systems[0].functions.Z_OTHER.lacks[0]: no importing parameter \"INTERFACE\" of Z_OTHER"},
+      {"a name twice", lacks("SXMI_LOGON", R"(["VERSION","EXTCOMPANY","VERSION"])"),
+       "systems[0].functions.SXMI_LOGON.lacks[2]: \"VERSION\" named twice"},
+      {"with a missing module",
+       system_with(R"(,"functions":{"SXMI_LOGON":{"missing":true,"lacks":["VERSION"]}})"),
+       "systems[0].functions.SXMI_LOGON: \"missing\" goes alone"},
+  };
+  for (const Case& c : cases) {
+    Scenario rejected;
+    EXPECT_FALSE(parse_scenario(c.text, rejected, error)) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
 TEST(Scenario, FixedWidthFillsWithBlanksOrCuts) {
   EXPECT_EQ(fixed_width("ab", 4), "ab  ");
   EXPECT_EQ(fixed_width("abcdef", 4), "abcd");
