@@ -1,6 +1,6 @@
 // Fuzz target: the classic stand-in's parser of the connect string of
-// RfcOpenEx. A string that parses names each key at most once, and its
-// values hold no blank.
+// RfcOpenEx. A string that parses names each key at most once, and a value
+// holds a blank only when the string wrote it in double quotes.
 #include "fuzz/fuzz_support.h"
 #include "sim/rfclib/connect_string.h"
 
@@ -11,7 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string* values[] = {&parsed.client, &parsed.user, &parsed.password, &parsed.language,
                                  &parsed.destination};
   for (const std::string* value : values) {
-    if (value->find(' ') != std::string::npos) rule_broken("a blank in a value", *value);
+    const bool quoted = text.find('"' + *value + '"') != std::string_view::npos;
+    if (value->find(' ') != std::string::npos && !quoted) {
+      rule_broken("a blank in a value not written in quotes", *value);
+    }
     if (value->size() > text.size()) rule_broken("a value longer than the string");
   }
   if (!parsed.destination.empty() && !parsed.has_destination) rule_broken("a DEST not marked");
