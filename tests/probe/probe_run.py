@@ -52,6 +52,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "lib"))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+import run as e2e  # noqa: E402  (the end-to-end runner's helpers)
 from sapsim_process import Sapsim, SapsimError  # noqa: E402
 from script_v2_check import script_v2_problems  # noqa: E402
 
@@ -265,20 +266,6 @@ def owned_in_shared_places(uid):
     return found
 
 
-def processes_in(directory):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            cwd = os.readlink(os.path.join("/proc", entry, "cwd"))
-        except OSError:
-            continue
-        if cwd == directory or cwd.startswith(directory + os.sep):
-            found.append(int(entry))
-    return found
-
-
 class Driver:
     def __init__(self, options, account, base):
         self.options = options
@@ -370,7 +357,7 @@ class Driver:
             made = self.shared_places() - shared_before
             if made:
                 problems.append("the account made %s" % sorted(made))
-            left = processes_in(scripts)
+            left = e2e.processes_in(scripts)
             if left:
                 problems.append("processes left in the scripts directory: %s" % left)
             return "\n".join(problems) or None
