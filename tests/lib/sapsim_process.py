@@ -3,7 +3,8 @@ says so, and stopped again with its exit status and standard error.
 
 Used by the end-to-end runner (tests/e2e/run.py), the documentation checker
 (tests/docs/check_examples.py), the concurrent-sensor test
-(tests/reliability/concurrent_sensors.py) and the bench (bench/scan_bench.py).
+(tests/reliability/concurrent_sensors.py), the bench (bench/scan_bench.py)
+and the probe run (tests/probe/probe_run.py).
 
 Each tool serves its systems on loopback addresses of its own, so that tools
 running side by side never meet on an address. The second octet tells them
@@ -16,7 +17,7 @@ apart (the table is also in tests/e2e/README.md):
     127.177.0.1-5     the demo (scripts/demo, examples/demo) and the documentation checker
     127.177.0.6-9     the trial kit's demo.cmd under Wine (tests/package/trial_kit_demo.py)
     127.180-199.x.y   the bench                        (LOOPBACK["bench"])
-    127.200-209.x.y   the probe run (tests/probe/probe_run.py)
+    127.200-209.x.y   the probe run                    (LOOPBACK["probe"])
 
 Within its range a run takes the second octet (and, where the tool needs few
 addresses, the third) from its process id, so that two runs of one tool
@@ -37,6 +38,7 @@ LOOPBACK = {
     "concurrent": (170, 176),
     "demo": (177, 177),
     "bench": (180, 199),
+    "probe": (200, 209),
 }
 
 

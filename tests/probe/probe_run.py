@@ -53,7 +53,7 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "lib"))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 import run as e2e  # noqa: E402  (the end-to-end runner's helpers)
-from sapsim_process import Sapsim, SapsimError  # noqa: E402
+from sapsim_process import Sapsim, SapsimError, second_octet  # noqa: E402
 from script_v2_check import script_v2_problems  # noqa: E402
 
 SCRIPTS = os.path.join("opt", "paessler", "share", "scripts")
@@ -64,8 +64,6 @@ ACCOUNT = "nobody"
 # The probe's default timeout of a Script v2 sensor.
 TIMEOUT_SECONDS = 60
 ENVIRONMENT = {"PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8"}
-# The addresses of this driver: 127.200-209.x.1 and .2, by process id.
-FIRST_OCTET, OCTETS = 200, 10
 
 PASSWORDS = {"PRD": "Prd-Probe1", "QAS": "Qas-Probe2"}
 
@@ -400,7 +398,9 @@ def main():
     else:
         print("probe: not root, so the sensor runs as the caller (uid %d), not as %s"
               % (account.uid, ACCOUNT))
-    base = (FIRST_OCTET + os.getpid() % OCTETS, os.getpid() // OCTETS % 250 + 1)
+    # This run's addresses: 127.200-209.x.1 and .2, the second and third
+    # octets by process id.
+    base = (second_octet("probe"), os.getpid() // 10 % 250 + 1)
     directory = tempfile.mkdtemp(prefix="velotrix-probe-sapsim-")
     passed = failed = 0
     try:
