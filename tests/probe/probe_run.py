@@ -104,6 +104,20 @@ GLOBAL_PROFILE = ("# GSNG: PROBE       PRD.P00#QAS.P00#\n"
                   "# GSNX: PROBE      Probe batch,Sensor=\"SAP Velotrix\",Alias,"
                   "Item=Used:Batch\n")
 
+def prd_counts(destination):
+    """The document of PRD's work processes in counts, for a run on `destination`."""
+    return ('{"version":2,"status":"ok",'
+            '"message":"(' + destination + ') Work-Processes: Dialog=2/4, Batch=1/2, Update=0/1",'
+            '"channels":['
+            '{"id":10,"name":"Used Dialog","type":"integer","kind":"count","value":2},'
+            '{"id":11,"name":"Used Batch","type":"integer","kind":"count","value":1},'
+            '{"id":12,"name":"Used Enqueue","type":"integer","kind":"count","value":0},'
+            '{"id":13,"name":"Used Update","type":"integer","kind":"count","value":0},'
+            '{"id":14,"name":"Used Update2","type":"integer","kind":"count","value":0},'
+            '{"id":15,"name":"Used Spool","type":"integer","kind":"count","value":0},'
+            '{"id":16,"name":"Used Other","type":"integer","kind":"count","value":0}]}\n')
+
+
 # Each case: the Parameters text; the files of the scripts directory beyond
 # the standard profiles PRD.P00 and QAS.P00, and in "profiles" more system
 # profiles, each with a system's logon and the number of its address
@@ -118,15 +132,7 @@ GLOBAL_PROFILE = ("# GSNG: PROBE       PRD.P00#QAS.P00#\n"
 CASES = [
     {"name": "single system",
      "parameters": "PRD",
-     "stdout": ('{"version":2,"status":"ok",'
-                '"message":"(PRD) Work-Processes: Dialog=2/4, Batch=1/2, Update=0/1","channels":['
-                '{"id":10,"name":"Used Dialog","type":"integer","kind":"count","value":2},'
-                '{"id":11,"name":"Used Batch","type":"integer","kind":"count","value":1},'
-                '{"id":12,"name":"Used Enqueue","type":"integer","kind":"count","value":0},'
-                '{"id":13,"name":"Used Update","type":"integer","kind":"count","value":0},'
-                '{"id":14,"name":"Used Update2","type":"integer","kind":"count","value":0},'
-                '{"id":15,"name":"Used Spool","type":"integer","kind":"count","value":0},'
-                '{"id":16,"name":"Used Other","type":"integer","kind":"count","value":0}]}\n'),
+     "stdout": prd_counts("PRD"),
      "after": {"SapRfc.ini": False, "Dev_Rfc.Trc": False}},
     {"name": "single system, percent, the Parameters with a line end",
      "parameters": "PRD PERCENT\n",
@@ -150,28 +156,12 @@ CASES = [
      "parameters": "DST",
      "files": {"SapRfc.DST": "DEST=DST\nTYPE=A\nASHOST={PRD_HOST}\nSYSNR=00\n"},
      "profiles": {"DST": ("PRD", 9)},
-     "stdout": ('{"version":2,"status":"ok",'
-                '"message":"(DST) Work-Processes: Dialog=2/4, Batch=1/2, Update=0/1","channels":['
-                '{"id":10,"name":"Used Dialog","type":"integer","kind":"count","value":2},'
-                '{"id":11,"name":"Used Batch","type":"integer","kind":"count","value":1},'
-                '{"id":12,"name":"Used Enqueue","type":"integer","kind":"count","value":0},'
-                '{"id":13,"name":"Used Update","type":"integer","kind":"count","value":0},'
-                '{"id":14,"name":"Used Update2","type":"integer","kind":"count","value":0},'
-                '{"id":15,"name":"Used Spool","type":"integer","kind":"count","value":0},'
-                '{"id":16,"name":"Used Other","type":"integer","kind":"count","value":0}]}\n'),
+     "stdout": prd_counts("DST"),
      "after": {"SapRfc.ini": True}},
     {"name": "a library whose own libraries lie beside it, as the SDK's lib directory",
      "parameters": "PRD",
      "library": "helped",
-     "stdout": ('{"version":2,"status":"ok",'
-                '"message":"(PRD) Work-Processes: Dialog=2/4, Batch=1/2, Update=0/1","channels":['
-                '{"id":10,"name":"Used Dialog","type":"integer","kind":"count","value":2},'
-                '{"id":11,"name":"Used Batch","type":"integer","kind":"count","value":1},'
-                '{"id":12,"name":"Used Enqueue","type":"integer","kind":"count","value":0},'
-                '{"id":13,"name":"Used Update","type":"integer","kind":"count","value":0},'
-                '{"id":14,"name":"Used Update2","type":"integer","kind":"count","value":0},'
-                '{"id":15,"name":"Used Spool","type":"integer","kind":"count","value":0},'
-                '{"id":16,"name":"Used Other","type":"integer","kind":"count","value":0}]}\n')},
+     "stdout": prd_counts("PRD")},
     {"name": "a failed logon, the trace file beside the sensor",
      "parameters": "PRD",
      "password": {"PRD": "Wrong-Word9"},
