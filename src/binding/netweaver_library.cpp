@@ -228,8 +228,9 @@ class ContainerSteps {
       : f_(functions), b_(buffers), progress_(progress) {}
 
   const NwFailure& failure() const { return failure_; }
-  // True when the failure was the lookup of the function's description.
-  bool lookup_failed() const { return lookup_failed_; }
+  // True when the failure was the lookup of the function's description:
+  // create() left no description.
+  bool lookup_failed() const { return description_ == nullptr; }
 
   // Describes the function and creates its container into `function`.
   bool create(NwConnectionHandle connection, const std::string& name, FunctionContainer* function);
@@ -277,7 +278,6 @@ class ContainerSteps {
   NwErrorInfo error_{};  // the record each function fills, one for the whole call
   NwFailure failure_;
   NwFunctionDescriptionHandle description_ = nullptr;
-  bool lookup_failed_ = false;
 };
 
 const NwChar* ContainerSteps::name_of(std::string_view text) {
@@ -305,10 +305,7 @@ bool ContainerSteps::unsupported(ValueType type) {
 bool ContainerSteps::create(NwConnectionHandle connection, const std::string& name,
                             FunctionContainer* function) {
   description_ = f_.get_function_desc(connection, name_of(name), &error_);
-  if (!answered(description_)) {
-    lookup_failed_ = true;
-    return false;
-  }
+  if (!answered(description_)) return false;
   function->take(f_.create_function(description_, &error_));
   return answered(function->handle());
 }
