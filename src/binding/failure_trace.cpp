@@ -1,5 +1,6 @@
 #include "binding/failure_trace.h"
 
+#include <optional>
 #include <vector>
 
 #include "diag/trace_report.h"
@@ -38,23 +39,25 @@ bool starts_with_letter(std::string_view line) {
          ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'));
 }
 
+// The ERROR line of a labelled block; none for any other reason.
+std::optional<std::string_view> labelled_error_line(std::string_view reason) {
+  const std::vector<std::string_view> lines = lines_of(reason);
+  if (lines.size() < 2) return std::nullopt;
+  for (const std::string_view line : lines) {
+    if (is_error_line(line)) return line;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool is_labelled_block(std::string_view reason) {
-  const std::vector<std::string_view> lines = lines_of(reason);
-  if (lines.size() < 2) return false;
-  for (const std::string_view line : lines) {
-    if (is_error_line(line)) return true;
-  }
-  return false;
+  return labelled_error_line(reason).has_value();
 }
 
 std::string reason_line(std::string_view reason) {
-  if (!is_labelled_block(reason)) return std::string(reason);
-  for (const std::string_view line : lines_of(reason)) {
-    if (is_error_line(line)) return std::string(line.substr(kReasonLine.size()));
-  }
-  return std::string(reason);
+  const std::optional<std::string_view> line = labelled_error_line(reason);
+  return std::string(line.has_value() ? line->substr(kReasonLine.size()) : reason);
 }
 
 std::string failure_trace_block(std::string_view operation, std::string_view timestamp,
