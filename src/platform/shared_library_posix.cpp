@@ -106,14 +106,10 @@ void add_loader_directories(std::vector<std::string>* list) {
   dlclose(self);
 }
 
-}  // namespace
-
-SharedLibrary::~SharedLibrary() {
-  if (handle_ != nullptr) dlclose(handle_);
-  for (auto it = dependencies_.rbegin(); it != dependencies_.rend(); ++it) dlclose(*it);
+// Unloads libraries loaded one after the other, last first.
+void close_all(const std::vector<void*>& handles) {
+  for (auto it = handles.rbegin(); it != handles.rend(); ++it) dlclose(*it);
 }
-
-namespace {
 
 // The loader's words for the last failure.
 std::string loader_error() {
@@ -239,11 +235,12 @@ bool preload_needed(const ElfDependencies& of, const std::string& directory, int
   return true;
 }
 
-void close_all(const std::vector<void*>& handles) {
-  for (auto it = handles.rbegin(); it != handles.rend(); ++it) dlclose(*it);
-}
-
 }  // namespace
+
+SharedLibrary::~SharedLibrary() {
+  if (handle_ != nullptr) dlclose(handle_);
+  close_all(dependencies_);
+}
 
 SharedLibrary SharedLibrary::load(const NativePath& path, std::string* error) {
   Preload preload;
