@@ -480,6 +480,14 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
   return true;
 }
 
+// An outcome that is an exception takes the failure's key as its name.
+void name_exception(const NwFailure& failure, CallOutcome* outcome) {
+  if (outcome->result == CallResult::kException ||
+      outcome->result == CallResult::kSystemException) {
+    outcome->exception = failure.key;
+  }
+}
+
 }  // namespace
 
 CallResult call_result_of(NwReturnCode code) {
@@ -639,9 +647,7 @@ CallOutcome NetWeaverConnection::lookup_failed(const NwFailure& failure, CallPro
   reported.message = key_and_message(failure);
   CallOutcome outcome = sending_failed(reported, progress);
   if (failure.key == kFunctionNotFound) outcome.result = CallResult::kSystemException;
-  if (outcome.result == CallResult::kException || outcome.result == CallResult::kSystemException) {
-    outcome.exception = failure.key;
-  }
+  name_exception(failure, &outcome);
   return outcome;
 }
 
@@ -652,9 +658,7 @@ CallOutcome NetWeaverConnection::invoke_failed(const NwFailure& failure, CallPro
     return outcome;
   }
   progress.received();
-  if (outcome.result == CallResult::kException || outcome.result == CallResult::kSystemException) {
-    outcome.exception = failure.key;
-  }
+  name_exception(failure, &outcome);
   return outcome;
 }
 
