@@ -16,15 +16,15 @@ const char* netweaver_library_file() {
 // The text is built by appending to one string: GCC 12 for i686 warns
 // (-Wrestrict, wrongly) on `"." + std::to_string(n)`.
 std::string netweaver_version_text(unsigned major, unsigned minor, unsigned patch) {
-  std::string text = std::to_string(major);
   if (major < 100 || major > 9999) {
+    std::string text = std::to_string(major);
     text.append(".").append(std::to_string(minor));
     text.append(".").append(std::to_string(patch));
     return text;
   }
   // 7500: release 7, then 50; 720: release 7, then 20.
   const unsigned scale = major >= 1000 ? 1000 : 100;
-  text = std::to_string(major / scale);
+  std::string text = std::to_string(major / scale);
   text.append(".");
   const std::string rest = std::to_string(scale + major % scale).substr(1);
   const bool fourth_digit = rest.size() == 3 && rest[2] != '0';
