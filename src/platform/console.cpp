@@ -66,6 +66,14 @@ void finish_output(ExitStatus status) {
   output.finished.store(true);
 }
 
+ExitStatus write_final_output(std::string_view document, ExitStatus status) {
+  const StdoutHold hold;
+  write_stdout(document);
+  const ExitStatus finished = stdout_intact() ? status : ExitStatus::kError;
+  finish_output(finished);
+  return finished;
+}
+
 int write_fault_output() {
   const DeadlineOutput& output = deadline_output();
   if (output.finished.load()) return output.finished_status.load();

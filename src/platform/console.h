@@ -68,6 +68,11 @@ void set_passing_file(std::string_view host_path);
 // write nothing and end the process with `status`.
 void finish_output(ExitStatus status);
 
+// Writes the run's whole document and finishes the output with `status`, or
+// with ExitStatus::kError when the document did not reach standard output
+// whole. Returns the status it finished with.
+ExitStatus write_final_output(std::string_view document, ExitStatus status);
+
 // Flushes standard output and ends the process with `status`. Called by
 // main, and by the RFC library's error callback, which cannot return. The
 // deadline stays armed: code of the library that blocks while the process

@@ -42,10 +42,9 @@ ExitStatus write_error_report(std::string_view operation, const LastError& error
   message += operation;
   message += ": ";
   message += std::string_view(error.message).substr(0, kMessageWidth);
-  write_stdout(error_document(Dialect::kScriptV2, message));
+  const ExitStatus status =
+      write_final_output(error_document(Dialect::kScriptV2, message), ExitStatus::kResult);
   if (handler_context.log != nullptr) handler_context.log->diagnostic_line("* Pgrm aborted...");
-  const ExitStatus status = stdout_intact() ? ExitStatus::kResult : ExitStatus::kError;
-  finish_output(status);
   return status;
 }
 

@@ -32,12 +32,7 @@ namespace {
 ExitStatus fail(const CommandLine& command_line, const Status& failed) {
   const StdoutHold hold;
   const Dialect dialect = command_line.parameters.dialect;
-  const ExitStatus status = error_exit_status(dialect);
-  write_stdout(error_document(dialect, failed));
-  finish_output(status);
-  if (stdout_intact()) return status;
-  finish_output(ExitStatus::kError);
-  return ExitStatus::kError;
+  return write_final_output(error_document(dialect, failed), error_exit_status(dialect));
 }
 
 // The deadline and the fault handler, armed here alone, for both kinds of

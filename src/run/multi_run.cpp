@@ -144,10 +144,9 @@ void GroupReport::end_visit(Visit visit) {
   leave_deadline_summary();
 }
 
-void GroupReport::write_summary() {
+ExitStatus GroupReport::write_summary() {
   const StdoutHold hold;
-  write_stdout(summary(SummaryEnd::kWritten));
-  finish_output(ExitStatus::kResult);
+  return write_final_output(summary(SummaryEnd::kWritten), ExitStatus::kResult);
 }
 
 std::string GroupReport::summary(SummaryEnd end) const {
@@ -185,11 +184,7 @@ ExitStatus GroupReport::write_too_many(std::string_view group, unsigned systems)
   const std::string message = "Group " + std::string(group) + " lists " + std::to_string(systems) +
                               " systems: a ScriptV2 sensor shows at most " +
                               std::to_string(kScriptV2ChannelLimit) + " channels";
-  write_stdout(error_document(Dialect::kScriptV2, message));
-  finish_output(ExitStatus::kResult);
-  if (stdout_intact()) return ExitStatus::kResult;
-  finish_output(ExitStatus::kError);
-  return ExitStatus::kError;
+  return write_final_output(error_document(Dialect::kScriptV2, message), ExitStatus::kResult);
 }
 
 std::string GroupReport::end_time(SummaryEnd end) const {
@@ -231,10 +226,7 @@ ExitStatus run_multi_system(const CommandLine& command_line, const Parameters& p
     const std::string entry = take_entry(&listing);
     visit_listed_system(entry, parameters, location, group, lifetime, report);
   }
-  report->write_summary();
-  if (stdout_intact()) return ExitStatus::kResult;
-  finish_output(ExitStatus::kError);
-  return ExitStatus::kError;
+  return report->write_summary();
 }
 
 }  // namespace velotrix

@@ -37,8 +37,8 @@ class GroupReport {
   // The visit ends: a system processed or failed, or a profile that did not
   // open (counted among the systems only).
   void end_visit(Visit visit);
-  // The summary at the end of the listing.
-  void write_summary();
+  // The summary at the end of the listing. Returns the exit status.
+  ExitStatus write_summary();
   // ScriptV2: the error document of a group with more systems than channels
   // the monitor takes, instead of any visit. Returns the exit status.
   ExitStatus write_too_many(std::string_view group, unsigned systems);

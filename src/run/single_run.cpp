@@ -24,21 +24,9 @@ void print_processing_and_executing_lines(const CommandLine& command_line,
                " - " + shown_parameters(command_line.parameters.text) + " State=Executing\n");
 }
 
-// The run's own document: from now on the deadline and a fault write
-// nothing and end the process with `status`, or with 2 when the document
-// could not be written whole. Returns that status.
-ExitStatus write_document(std::string_view document, ExitStatus status) {
-  const StdoutHold hold;
-  write_stdout(document);
-  finish_output(status);
-  if (stdout_intact()) return status;
-  finish_output(ExitStatus::kError);
-  return ExitStatus::kError;
-}
-
 // An error document in the run's dialect, and its exit status.
 ExitStatus write_error(Dialect dialect, std::string_view message) {
-  return write_document(error_document(dialect, message), error_exit_status(dialect));
+  return write_final_output(error_document(dialect, message), error_exit_status(dialect));
 }
 
 }  // namespace
@@ -78,7 +66,7 @@ ExitStatus run_single_system(const CommandLine& command_line, std::string_view p
   }
 
   // The trace file is removed only once the monitor has the whole document.
-  if (write_document(document.text(), ExitStatus::kResult) != ExitStatus::kResult) {
+  if (write_final_output(document.text(), ExitStatus::kResult) != ExitStatus::kResult) {
     return ExitStatus::kError;
   }
   remove_file(kTraceFile);
