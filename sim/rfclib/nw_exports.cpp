@@ -414,6 +414,14 @@ std::string repository_key(const std::string& system, std::string_view function)
   return key;
 }
 
+// The same key in UTF-16, as a name is asked for.
+std::u16string utf16_repository_key(const std::string& system, std::u16string_view function) {
+  std::u16string key = utf16_of_cp1252(system);
+  key += u'\0';
+  key += function;
+  return key;
+}
+
 NwFailure describe(nw::Connection& c, const std::string& name, nw::FunctionDesc*& handle) {
   const std::string system = system_of(c.core);
   const std::string key = repository_key(system, name);
@@ -449,10 +457,7 @@ NwFailure describe(nw::Connection& c, const std::string& name, nw::FunctionDesc*
                 .by_name.emplace(key, nw::FunctionDesc{make_interface(std::move(d))})
                 .first->second;
   repository().handed_out.insert(handle);
-  std::u16string wide_key = utf16_of_cp1252(system);
-  wide_key += u'\0';
-  wide_key += utf16_of_cp1252(name);
-  repository().by_utf16_name.emplace(std::move(wide_key), handle);
+  repository().by_utf16_name.emplace(utf16_repository_key(system, utf16_of_cp1252(name)), handle);
   return nw_ok();
 }
 
@@ -637,10 +642,8 @@ RfcGetFunctionDesc(standin::nw::ConnectionHandle connection, const standin::nw::
   }
   if (name != nullptr) {
     const auto& known = standin::repository().by_utf16_name;
-    std::u16string key = standin::utf16_of_cp1252(standin::system_of(c->core));
-    key += u'\0';
-    key += standin::text_view(name);
-    const auto found = known.find(key);
+    const auto found = known.find(
+        standin::utf16_repository_key(standin::system_of(c->core), standin::text_view(name)));
     if (found != known.end()) {
       standin::succeed(error);
       return found->second;
