@@ -106,15 +106,6 @@ const std::vector<LayoutField>& standard_layout(const std::string& table) {
   return work_processes;
 }
 
-// The system's own layout of a table, null when it keeps the standard one.
-const std::vector<LayoutField>* own_layout(const SystemScenario& system,
-                                           const std::string& function, const std::string& table) {
-  const auto f = system.functions.find(function);
-  if (f == system.functions.end()) return nullptr;
-  const auto t = f->second.layouts.find(table);
-  return t == f->second.layouts.end() ? nullptr : &t->second;
-}
-
 wire::TableDescription table_of(const SystemScenario* system, const std::string& function,
                                 const std::string& table) {
   const std::vector<LayoutField>* own =

@@ -286,13 +286,6 @@ bool get_lacks(Checker& k, const std::string& function, const json& v, const std
   return true;
 }
 
-const std::vector<LayoutField>* wp_layout_of(const SystemScenario& s) {
-  const auto f = s.functions.find("SXMI_XMB_WP_LIST_READ");
-  if (f == s.functions.end()) return nullptr;
-  const auto t = f->second.layouts.find("WP_LIST_NAMES");
-  return t == f->second.layouts.end() ? nullptr : &t->second;
-}
-
 bool get_open(Checker& k, const json& v, const std::string& where, OpenDirective& out) {
   if (!only_keys(k, v, where,
                  {"delay_ms", "dribble_ms", "drop", "garbage", "reject", "unreachable", "reason",
@@ -454,7 +447,8 @@ bool get_system(Checker& k, const json& v, const std::string& where, SystemScena
   // The work processes after the functions: a field of the system's own
   // layout of WP_LIST_NAMES may be given too.
   if (v.contains("work_processes") &&
-      !get_work_processes(k, v["work_processes"], where + ".work_processes", wp_layout_of(s), s)) {
+      !get_work_processes(k, v["work_processes"], where + ".work_processes",
+                          own_layout(s, "SXMI_XMB_WP_LIST_READ", "WP_LIST_NAMES"), s)) {
     return false;
   }
   if (v.contains("metadata_refused") &&
@@ -526,6 +520,14 @@ bool layout_table_known(const std::string& function, const std::string& table) {
     return table == "SRV_LIST_NUMBERS" || table == "WP_LIST_NAMES";
   }
   return false;
+}
+
+const std::vector<LayoutField>* own_layout(const SystemScenario& system,
+                                           const std::string& function, const std::string& table) {
+  const auto f = system.functions.find(function);
+  if (f == system.functions.end()) return nullptr;
+  const auto t = f->second.layouts.find(table);
+  return t == f->second.layouts.end() ? nullptr : &t->second;
 }
 
 std::string fixed_width(std::string_view text, std::size_t width) {

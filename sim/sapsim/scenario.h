@@ -119,6 +119,11 @@ const std::vector<SentParameter>& sent_parameters(const std::string& function);
 // The tables of each function module whose rows a scenario can lay out.
 bool layout_table_known(const std::string& function, const std::string& table);
 
+// The system's own layout of a table of `function`, null when it keeps the
+// standard one.
+const std::vector<LayoutField>* own_layout(const SystemScenario& system,
+                                           const std::string& function, const std::string& table);
+
 // `text` blank-filled or cut to `width`.
 std::string fixed_width(std::string_view text, std::size_t width);
 
