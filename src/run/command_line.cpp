@@ -40,14 +40,14 @@ Status parse_command_line(int argc, char** argv, CommandLine* command_line,
     text += argv[3];
   }
   command_line->parameters = parse_parameters(text);
-  // Without a dialect, or with one that names none (error 1008 below, then
-  // written in the default dialect), the default.
-  Parameters& read = command_line->parameters;
-  if (!read.dialect_value || !dialect_named(*read.dialect_value)) read.dialect = default_dialect;
 
   // The dialect and the deadline are settled here, from the command line alone.
-  const Parameters& parameters = command_line->parameters;
-  if (parameters.dialect_value && !dialect_named(*parameters.dialect_value)) {
+  Parameters& parameters = command_line->parameters;
+  if (!parameters.dialect_value) {
+    parameters.dialect = default_dialect;
+  } else if (!dialect_named(*parameters.dialect_value)) {
+    // Error 1008, written in the default dialect.
+    parameters.dialect = default_dialect;
     return Status::Error(ErrorCode::kInvalidDialect, {*parameters.dialect_value});
   }
   if (parameters.timeout_value) {
