@@ -50,11 +50,29 @@ struct AbortTarget {
 };
 AbortTarget abort_target;
 
+// The library names the operation in which the connection broke.
+RfcFailure broken_in(std::string_view operation, LibraryRecord record) {
+  RfcFailure failure;
+  failure.kind = FailureKind::kConnectionBroken;
+  if (operation == "RfcCall") {
+    failure.step = FailedStep::kSend;
+  } else if (operation == "RfcReceive") {
+    failure.step = FailedStep::kReceive;
+  } else {
+    failure.step = FailedStep::kInLibrary;
+  }
+  failure.subject = operation;
+  failure.reason = record.message;
+  failure.record = std::move(record);
+  failure.traced = true;
+  return failure;
+}
+
 void VELOTRIX_CLASSIC_CALL abort_trampoline(char* operation) {
   const AbortTarget target = abort_target;
   if (target.handler == nullptr || target.state == nullptr) return;
-  target.handler(operation != nullptr ? operation : "",
-                 classic_last_error(target.state->functions));
+  target.handler(broken_in(operation != nullptr ? operation : "",
+                           classic_last_error(target.state->functions)));
 }
 
 ClassicState::~ClassicState() {
@@ -176,16 +194,30 @@ void build_connect_string(const OpenRequest& request, std::string* connect) {
 }
 
 // RfcOpenEx with the connect string of the destination, which the library
-// looks up in SapRfc.ini. On failure `reason` gets the message of the
-// library's error record, when it has one.
+// looks up in the run's copy of the destination file. On failure `reason`
+// gets the message of the library's error record, when it has one.
 classic::Handle open_destination(const classic::Functions& f, const OpenRequest& request,
                                  OpenRecords* records, std::string* reason) {
   build_connect_string(request, &records->connect);
-  point_classic_library_at_destination_file();
+  point_classic_library_at(request.destination_copy);
   classic::ErrorInfoEx error{};
   const classic::Handle handle = f.open_ex(records->connect.data(), &error);
   if (handle == 0) *reason = classic::record_text(error.message);
   return handle;
+}
+
+// A failed open: refused at the logon, or no connection, by the key of the
+// library's record.
+RfcFailure open_failure(const OpenRequest& request, std::string reason, LibraryRecord record) {
+  RfcFailure failure;
+  failure.kind = record.key == "RFC_ERROR_LOGON_FAILURE" ? FailureKind::kLogonRefused
+                                                         : FailureKind::kConnectionBroken;
+  failure.step =
+      request.route == OpenRoute::kDestination ? FailedStep::kOpenDestination : FailedStep::kOpen;
+  failure.reason = reason.empty() ? record.message : std::move(reason);
+  failure.record = std::move(record);
+  failure.traced = true;
+  return failure;
 }
 
 class ClassicLibrary final : public RfcLibrary {
@@ -204,10 +236,11 @@ class ClassicLibrary final : public RfcLibrary {
     auto records = std::make_unique<OpenRecords>();
     const classic::Handle handle =
         request.route == OpenRoute::kDestination
-            ? open_destination(f, request, records.get(), &outcome.reason)
+            ? open_destination(f, request, records.get(), &outcome.failure.reason)
             : open_with_options(f, request, records.get());
     if (handle == 0) {
-      if (outcome.reason.empty()) outcome.reason = classic_last_error(f).message;
+      outcome.failure = open_failure(request, std::move(outcome.failure.reason),
+                                     classic_last_error(f));
       return outcome;
     }
     auto connection = std::make_unique<ClassicConnection>(state_, handle, std::move(records));
@@ -215,6 +248,9 @@ class ClassicLibrary final : public RfcLibrary {
     outcome.connection = std::move(connection);
     return outcome;
   }
+
+  bool wants_destination_copy() const override { return true; }
+  bool writes_own_trace() const override { return true; }
 
   // Handle 0 closes every connection the library has open.
   void close_all() override {
@@ -254,14 +290,12 @@ const char* classic_library_file() {
 }
 
 // The classic library reads saprfc.ini in the working directory unless
-// RFC_INI names another file. The sensor installs the destination file
-// there, so RFC_INI names that file by its full path: one set for another
-// tool is overridden, and the name's case does not matter where file names
-// are case-sensitive.
-void point_classic_library_at_destination_file() {
-  constexpr std::string_view kDestinationFile = "SapRfc.ini";
+// RFC_INI names another file. Each run gives it a copy of its own, named by
+// its full path: one set for another tool is overridden, and no other run of
+// the directory replaces the file while this run's library reads it.
+void point_classic_library_at(const std::string& destination_copy) {
   std::string path;
-  if (!working_directory_file(kDestinationFile, &path)) path = kDestinationFile;
+  if (!working_directory_file(destination_copy, &path)) path = destination_copy;
   set_environment_variable("RFC_INI", path);
 }
 

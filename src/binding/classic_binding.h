@@ -19,11 +19,11 @@ struct Functions;
 // The library's file name on this platform.
 const char* classic_library_file();
 
-// Sets RFC_INI to the full path of SapRfc.ini in the working directory, the
-// file the binding installs a destination into. Called before the library
-// is loaded, too: a library with a C runtime of its own may take its copy of
-// the environment while it loads.
-void point_classic_library_at_destination_file();
+// Sets RFC_INI to the full path of `destination_copy` in the working
+// directory, the run's own copy of a destination file. Called before the
+// library is loaded, too: a library with a C runtime of its own may take its
+// copy of the environment while it loads.
+void point_classic_library_at(const std::string& destination_copy);
 
 // Binds a loaded classic library. Null when it lacks a function the binding
 // calls; `missing` then names it.

@@ -23,18 +23,16 @@ unsigned type_code(ValueType type) {
   return classic::kTypeChar;
 }
 
-CallResult result_of(int code) {
+FailureKind kind_of(int code) {
   switch (code) {
-    case classic::kOk:
-      return CallResult::kOk;
     case classic::kFailure:
-      return CallResult::kFailure;
+      return FailureKind::kRejected;
     case classic::kException:
-      return CallResult::kException;
+      return FailureKind::kAbapException;
     case classic::kSystemException:
-      return CallResult::kSystemException;
+      return FailureKind::kSystemException;
     default:
-      return CallResult::kOther;
+      return FailureKind::kOtherCode;
   }
 }
 
@@ -104,18 +102,27 @@ class CallTables {
   std::vector<TableSlot> slots_;
 };
 
-// The run cannot go on after `operation`: the outcome names it, with the
-// library's record of why.
-void abort_call(const classic::Functions& f, std::string operation, CallOutcome* outcome) {
-  outcome->aborted_in = std::move(operation);
-  outcome->last_error = classic_last_error(f);
+// A failure with the library's record of why; the library keeps its own trace.
+RfcFailure recorded_failure(const classic::Functions& f, FailureKind kind, FailedStep step) {
+  RfcFailure failure;
+  failure.kind = kind;
+  failure.step = step;
+  failure.record = classic_last_error(f);
+  failure.reason = failure.record->message;
+  failure.traced = true;
+  return failure;
 }
 
-// RfcCall or RfcReceive gave `code`, which is not 0.
-void fail_call(const classic::Functions& f, int code, CallOutcome* outcome) {
-  outcome->result = result_of(code);
-  outcome->last_error = classic_last_error(f);
-  outcome->reason = outcome->last_error.message;
+// The run cannot go on after the library's operation `step` on `table`.
+void abort_call(const classic::Functions& f, FailedStep step, const std::string& table,
+                CallOutcome* outcome) {
+  outcome->failure = recorded_failure(f, FailureKind::kLibraryFault, step);
+  outcome->failure->subject = table;
+}
+
+// RfcCall (`step` kSend) or RfcReceive (kReceive) gave `code`, which is not 0.
+void fail_call(const classic::Functions& f, int code, FailedStep step, CallOutcome* outcome) {
+  outcome->failure = recorded_failure(f, kind_of(code), step);
 }
 
 // Installs the table's row structure unless the library already has it.
@@ -176,15 +183,35 @@ std::vector<classic::TableEntry> table_list(const std::vector<TableSlot>& slots)
   return list;
 }
 
-// Copies the table's rows out of the library; false when a row could not be read.
+// Where a used field lies in the library's fixed-width rows.
+struct FieldPlace {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+std::vector<FieldPlace> used_field_places(const CallTable& table) {
+  std::vector<FieldPlace> places;
+  std::size_t offset = 0;
+  for (const RowField& field : table.fields) {
+    if (field.used) places.push_back({offset, field.length});
+    offset += field.length;
+  }
+  return places;
+}
+
+// Copies the table's rows out of the library, each split into the values
+// of its used fields; false when a row could not be read.
 bool read_rows(const classic::Functions& f, const TableSlot& slot) {
   CallTable& target = *slot.source;
-  const std::size_t length = target.row_length();
+  const std::vector<FieldPlace> places = used_field_places(target);
   target.rows.clear();
   for (unsigned row_number = 1; row_number <= f.it_fill(slot.table); ++row_number) {
     const void* line = f.it_get_line(slot.table, row_number);
     if (line == nullptr) return false;
-    target.rows.emplace_back(static_cast<const char*>(line), length);
+    const char* bytes = static_cast<const char*>(line);
+    CallRow& row = target.rows.emplace_back();
+    row.reserve(places.size());
+    for (const FieldPlace& place : places) row.emplace_back(bytes + place.offset, place.length);
   }
   return true;
 }
@@ -202,21 +229,21 @@ void exchange(const classic::Functions& f, classic::Handle handle, FunctionCall*
   const int sent = f.call(handle, call->function.c_str(), exporting.data(), tables.data());
   progress->sent();
   if (sent != classic::kOk) {
-    fail_call(f, sent, outcome);
+    fail_call(f, sent, FailedStep::kSend, outcome);
     return;
   }
   char* exception = nullptr;
   const int received = f.receive(handle, importing.data(), tables.data(), &exception);
   progress->received();
   if (received != classic::kOk) {
-    fail_call(f, received, outcome);
+    fail_call(f, received, FailedStep::kReceive, outcome);
     const bool raised = received == classic::kException || received == classic::kSystemException;
-    if (raised && exception != nullptr) outcome->exception = exception;
+    if (raised && exception != nullptr) outcome->failure->exception = exception;
     return;
   }
   for (const TableSlot& slot : *slots) {
     if (!read_rows(f, slot)) {
-      abort_call(f, "ItGetLine " + slot.source->name, outcome);
+      abort_call(f, FailedStep::kReadRows, slot.source->name, outcome);
       return;
     }
   }
@@ -224,7 +251,7 @@ void exchange(const classic::Functions& f, classic::Handle handle, FunctionCall*
 
 }  // namespace
 
-LastError classic_last_error(const classic::Functions& functions) {
+LibraryRecord classic_last_error(const classic::Functions& functions) {
   classic::ErrorInfo record{};
   functions.last_error(&record);
   return {classic::record_text(record.key), classic::record_text(record.status),
@@ -238,22 +265,24 @@ CallOutcome call_classic_function(const classic::Functions& functions, classic::
   CallTables tables(functions, &state->undeleted_tables);
   for (CallTable& table : call->tables) {
     if (!tables.create(&table)) {
-      abort_call(functions, "ItCreate " + table.name, &outcome);
+      abort_call(functions, FailedStep::kCreateTable, table.name, &outcome);
       return outcome;
     }
   }
   for (TableSlot& slot : tables.slots()) {
     if (!install_once(functions, &state->structures, &slot)) {
-      abort_call(functions, "RfcInstallStructure", &outcome);
+      abort_call(functions, FailedStep::kInstallStructure, slot.source->structure, &outcome);
       return outcome;
     }
   }
   exchange(functions, handle, call, &tables.slots(), progress, &outcome);
-  if (!outcome.aborted_in.empty()) return outcome;
+  if (outcome.failure.has_value() && outcome.failure->ends_run()) return outcome;
 
-  // A failed call keeps its class: the caller reads aborted_in first.
+  // A table the library would not delete ends the run, whatever the call came to.
   const CallTable* undeleted = tables.delete_all();
-  if (undeleted != nullptr) abort_call(functions, "ItDelete " + undeleted->name, &outcome);
+  if (undeleted != nullptr) {
+    abort_call(functions, FailedStep::kDeleteTable, undeleted->name, &outcome);
+  }
   return outcome;
 }
 

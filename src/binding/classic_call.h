@@ -23,12 +23,13 @@ struct ClassicCallState {
 };
 
 // The library's last error, each field up to its NUL.
-LastError classic_last_error(const classic::Functions& functions);
+LibraryRecord classic_last_error(const classic::Functions& functions);
 
 // Calls `call` on the connection `handle`, telling `progress` of its two
 // steps. On success the importing values and the tables' rows hold the
-// answer. A table or structure operation that fails ends the call at once
-// with `aborted_in` naming it ("ItCreate VERSIONS", "RfcInstallStructure").
+// answer, each row the values of the used fields, split from the library's
+// fixed-width row. A table or structure operation that fails ends the call
+// at once with a library fault naming the step and the table.
 CallOutcome call_classic_function(const classic::Functions& functions, classic::Handle handle,
                                   ClassicCallState* state, FunctionCall* call,
                                   CallProgress* progress);

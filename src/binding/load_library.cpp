@@ -93,7 +93,8 @@ std::unique_ptr<RfcLibrary> bind(const Candidate& candidate, SharedLibrary libra
 
 }  // namespace
 
-Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded) {
+Status load_rfc_library(RfcLibraryKind kind, const std::string& destination_copy,
+                        LoadedRfcLibrary* loaded) {
   const NativePath program_directory = executable_directory();
   const std::vector<NativePath> system_directories = system_library_directories();
   for (const Candidate& candidate : candidates_of(kind, program_directory, system_directories)) {
@@ -103,7 +104,7 @@ Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded) {
     // the list.
     const NativePath path = candidate.path();
     if (!library_file_present(path)) continue;
-    if (candidate.kind == RfcLibraryKind::kClassic) point_classic_library_at_destination_file();
+    if (candidate.kind == RfcLibraryKind::kClassic) point_classic_library_at(destination_copy);
     std::string error;
     SharedLibrary library = SharedLibrary::load(path, &error);
     if (!library.is_loaded()) {

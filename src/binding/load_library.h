@@ -27,8 +27,11 @@ struct LoadedRfcLibrary {
 // then from the system's places (SharedLibrary::load): never from PATH, nor
 // from the working directory unless LD_LIBRARY_PATH names it itself. The failure's message is the
 // text of error 1010: what was tried and why it failed (also a library it needs that is missing or
-// does not load), or the missing function.
-Status load_rfc_library(RfcLibraryKind kind, LoadedRfcLibrary* loaded);
+// does not load), or the missing function. A classic library finds the
+// name of the run's copy of a destination file, `destination_copy`, in
+// RFC_INI from the start.
+Status load_rfc_library(RfcLibraryKind kind, const std::string& destination_copy,
+                        LoadedRfcLibrary* loaded);
 
 }  // namespace velotrix
 

@@ -6,9 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "binding/failure_trace.h"
 #include "binding/open_parameters.h"
-#include "platform/file.h"
 #include "platform/windows_1252.h"
 
 namespace velotrix {
@@ -77,8 +75,9 @@ class NetWeaverConnection final : public RfcConnection {
  private:
   friend class NetWeaverLibrary;
 
-  // The outcome of a failed step, recorded and traced under `operation`.
-  CallOutcome failed(std::string_view operation, const NwFailure& failure);
+  // The outcome of a failed step; `can_break` for a step in which a
+  // connection can break.
+  CallOutcome failed(FailedStep step, const NwFailure& failure, bool can_break);
   CallOutcome sending_failed(const NwFailure& failure, CallProgress& progress);
   CallOutcome lookup_failed(const NwFailure& failure, CallProgress& progress);
   CallOutcome invoke_failed(const NwFailure& failure, CallProgress& progress);
@@ -92,11 +91,6 @@ class NetWeaverConnection final : public RfcConnection {
 
 namespace {
 
-constexpr std::string_view kOpen = "RfcOpen";
-constexpr std::string_view kOpenEx = "RfcOpenEx";
-constexpr std::string_view kCall = "RfcCall";
-constexpr std::string_view kReceive = "RfcReceive";
-constexpr std::string_view kDestinationFile = "SapRfc.ini";
 
 struct CodeName {
   NwReturnCode code;
@@ -455,26 +449,27 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
   // the table held.
   // The count is the library's: no more than a bound is set aside for it.
   constexpr unsigned kRowsSetAside = 256;
-  std::vector<std::string> received;
+  std::vector<CallRow> received;
   received.reserve(std::min(count, kRowsSetAside));
-  const std::size_t row_length = table->row_length();
+  const std::size_t columns = table->columns();
   for (unsigned index = 0; index < count; ++index) {
     if (!checked(f_.move_to(rows, index, &error_))) return false;
     const NwDataHandle row = f_.get_current_row(rows, &error_);
     if (!answered(row)) return false;
-    // The fields one after the other, each read into its place; a field the
-    // caller does not read costs no call: it stays blank.
-    std::string bytes(row_length, ' ');
-    std::size_t offset = 0;
+    // The value of each field the caller reads, blank-filled to its length;
+    // a field the caller does not read costs no call.
+    CallRow values;
+    values.reserve(columns);
     for (std::size_t at = 0; at < b_.field_name_starts.size(); ++at) {
       const RowField& field = table->fields[at];
-      if (field.used && !read_value(row, b_.field_names.at(b_.field_name_starts[at]), field.type,
-                                    b_.field_widths[at], bytes.data() + offset, field.length)) {
+      if (!field.used) continue;
+      std::string& value = values.emplace_back(field.length, ' ');
+      if (!read_value(row, b_.field_names.at(b_.field_name_starts[at]), field.type,
+                      b_.field_widths[at], value.data(), field.length)) {
         return false;
       }
-      offset += field.length;
     }
-    received.push_back(std::move(bytes));
+    received.push_back(std::move(values));
   }
   table->rows = std::move(received);
   return true;
@@ -482,36 +477,44 @@ bool ContainerSteps::read_rows(NwDataHandle function, CallTable* table) {
 
 // An outcome that is an exception takes the failure's key as its name.
 void name_exception(const NwFailure& failure, CallOutcome* outcome) {
-  if (outcome->result == CallResult::kException ||
-      outcome->result == CallResult::kSystemException) {
-    outcome->exception = failure.key;
+  const FailureKind kind = outcome->failure->kind;
+  if (kind == FailureKind::kAbapException || kind == FailureKind::kSystemException) {
+    outcome->failure->exception = failure.key;
   }
+}
+
+// The library's message as the reason; without one, its key, or the name of
+// its code.
+std::string reason_of(const NwFailure& failure) {
+  if (!failure.message.empty()) return failure.message;
+  if (!failure.key.empty()) return failure.key;
+  return return_code_name(failure.code);
+}
+
+RfcFailure failure_of(FailedStep step, const NwFailure& failure, bool can_break) {
+  RfcFailure reported;
+  reported.kind = failure_kind_of(failure.code, can_break);
+  reported.step = step;
+  reported.reason = reason_of(failure);
+  return reported;
 }
 
 }  // namespace
 
-CallResult call_result_of(NwReturnCode code) {
+FailureKind failure_kind_of(NwReturnCode code, bool can_break) {
   switch (code) {
-    case NwReturnCode::kOk:
-      return CallResult::kOk;
     case NwReturnCode::kAbapException:
-      return CallResult::kException;
+      return FailureKind::kAbapException;
     case NwReturnCode::kAbapMessage:
     case NwReturnCode::kAbapRuntimeFailure:
-      return CallResult::kSystemException;
+      return FailureKind::kSystemException;
+    case NwReturnCode::kLogonFailure:
+      return FailureKind::kLogonRefused;
     default:
-      return CallResult::kFailure;
+      break;
   }
-}
-
-const char* classic_error_key(std::string_view operation, NwReturnCode code) {
-  if (operation == kOpen || operation == kOpenEx) {
-    return code == NwReturnCode::kLogonFailure ? "RFC_ERROR_LOGON_FAILURE"
-                                               : "RFC_ERROR_COMMUNICATION";
-  }
-  if (is_broken_connection(code)) return "RFC_ERROR_COMMUNICATION";
-  if (code == NwReturnCode::kAbapException) return "RFC_ERROR_APPLICATION_EXCEPTION";
-  return "RFC_ERROR_SYSTEM_FAILURE";
+  return can_break && is_broken_connection(code) ? FailureKind::kConnectionBroken
+                                                 : FailureKind::kRejected;
 }
 
 bool is_broken_connection(NwReturnCode code) {
@@ -541,17 +544,16 @@ NetWeaverLibrary::~NetWeaverLibrary() {
 
 OpenOutcome NetWeaverLibrary::open(const OpenRequest& request) {
   const bool by_destination = request.route == OpenRoute::kDestination;
-  const std::string_view operation = by_destination ? kOpenEx : kOpen;
-  std::string ini_text;
-  const bool read = by_destination && read_file(kDestinationFile, &ini_text);
+  const FailedStep step = by_destination ? FailedStep::kOpenDestination : FailedStep::kOpen;
   OpenParameters parameters;
   std::string reason;
-  if (!open_parameters(request, read ? &ini_text : nullptr, &parameters, &reason)) {
-    return {nullptr, fail(operation, own_failure(std::move(reason)))};
+  if (!open_parameters(request, by_destination ? &request.destination_text : nullptr, &parameters,
+                       &reason)) {
+    return {nullptr, failure_of(step, own_failure(std::move(reason)), true)};
   }
   NwErrorInfo error{};
   const NwConnectionHandle handle = open_connection(functions_, parameters, &error);
-  if (handle == nullptr) return {nullptr, fail(operation, null_answer_failure(error))};
+  if (handle == nullptr) return {nullptr, failure_of(step, null_answer_failure(error), true)};
   auto connection = std::make_unique<NetWeaverConnection>(this, handle, next_number_++);
   open_.push_back(connection.get());
   return {std::move(connection), {}};
@@ -569,20 +571,6 @@ void NetWeaverLibrary::close(NetWeaverConnection* connection) {
   functions_.close_connection(connection->handle_, &ignored);
   connection->library_ = nullptr;
   connection->handle_ = nullptr;
-}
-
-// The record takes the classic library's key for the failure, with status
-// and internal status empty as that library leaves them, so that the error
-// block reads the same through either library. A message of labelled lines
-// goes to the trace file whole; the record and the reason take its ERROR
-// line.
-std::string NetWeaverLibrary::fail(std::string_view operation, const NwFailure& failure) {
-  std::string reason = reason_line(failure.message);
-  last_error_ = LastError{classic_error_key(operation, failure.code), "", reason, ""};
-  if (reason.empty()) reason = failure.key;
-  if (reason.empty()) reason = return_code_name(failure.code);
-  append_failure_trace(operation, is_labelled_block(failure.message) ? failure.message : reason);
-  return reason;
 }
 
 // ---- A connection's calls ---------------------------------------------------------
@@ -607,33 +595,31 @@ CallOutcome NetWeaverConnection::call(FunctionCall& call, CallProgress& progress
   if (code != NwReturnCode::kOk) return invoke_failed(library_failure(code, error), progress);
   progress.received();
 
+  // The values and rows are read from the container the answer filled: no
+  // connection can break there.
   for (CallValue& value : call.importing) {
-    if (!steps.get(function.handle(), &value)) return failed(kReceive, steps.failure());
+    if (!steps.get(function.handle(), &value)) {
+      return failed(FailedStep::kReceive, steps.failure(), false);
+    }
   }
   for (CallTable& table : call.tables) {
-    if (!steps.read_rows(function.handle(), &table)) return failed(kReceive, steps.failure());
+    if (!steps.read_rows(function.handle(), &table)) {
+      return failed(FailedStep::kReceive, steps.failure(), false);
+    }
   }
-  CallOutcome outcome;
-  outcome.last_error = library_->last_error_;
-  return outcome;
+  return {};
 }
 
-CallOutcome NetWeaverConnection::failed(std::string_view operation, const NwFailure& failure) {
-  CallOutcome outcome;
-  outcome.result = call_result_of(failure.code);
-  outcome.reason = library_->fail(operation, failure);
-  outcome.last_error = library_->last_error_;
-  return outcome;
+CallOutcome NetWeaverConnection::failed(FailedStep step, const NwFailure& failure,
+                                        bool can_break) {
+  return {failure_of(step, failure, can_break)};
 }
 
-// A connection that broke ends the run where the classic library calls its
-// error handler; any other failure is the call's result, after its step.
+// A connection that broke ends the run, as the classic library's error
+// handler does; any other failure is the call's result, after its step.
 CallOutcome NetWeaverConnection::sending_failed(const NwFailure& failure, CallProgress& progress) {
-  CallOutcome outcome = failed(kCall, failure);
-  if (is_broken_connection(failure.code)) {
-    outcome.aborted_in = kCall;
-    return outcome;
-  }
+  CallOutcome outcome = failed(FailedStep::kSend, failure, true);
+  if (outcome.failure->ends_run()) return outcome;
   progress.sent();
   return outcome;
 }
@@ -646,17 +632,14 @@ CallOutcome NetWeaverConnection::lookup_failed(const NwFailure& failure, CallPro
   NwFailure reported = failure;
   reported.message = key_and_message(failure);
   CallOutcome outcome = sending_failed(reported, progress);
-  if (failure.key == kFunctionNotFound) outcome.result = CallResult::kSystemException;
+  if (failure.key == kFunctionNotFound) outcome.failure->kind = FailureKind::kSystemException;
   name_exception(failure, &outcome);
   return outcome;
 }
 
 CallOutcome NetWeaverConnection::invoke_failed(const NwFailure& failure, CallProgress& progress) {
-  CallOutcome outcome = failed(kReceive, failure);
-  if (is_broken_connection(failure.code)) {
-    outcome.aborted_in = kReceive;
-    return outcome;
-  }
+  CallOutcome outcome = failed(FailedStep::kReceive, failure, true);
+  if (outcome.failure->ends_run()) return outcome;
   progress.received();
   name_exception(failure, &outcome);
   return outcome;
@@ -665,14 +648,12 @@ CallOutcome NetWeaverConnection::invoke_failed(const NwFailure& failure, CallPro
 // A call on a connection the library closed already: failed as the classic
 // library fails a call of a handle it does not know.
 CallOutcome NetWeaverConnection::on_closed_connection(CallProgress& progress) const {
-  CallOutcome outcome;
-  outcome.result = CallResult::kFailure;
-  outcome.reason = "invalid connection handle " + std::to_string(number_);
-  outcome.last_error =
-      LastError{classic_error_key(kCall, NwReturnCode::kInvalidHandle), "", outcome.reason, ""};
-  append_failure_trace(kCall, outcome.reason);
+  RfcFailure failure;
+  failure.kind = FailureKind::kRejected;
+  failure.step = FailedStep::kSend;
+  failure.reason = "invalid connection handle " + std::to_string(number_);
   progress.sent();
-  return outcome;
+  return {std::move(failure)};
 }
 
 }  // namespace velotrix

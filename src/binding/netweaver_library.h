@@ -1,8 +1,7 @@
 // The sensor's seam over the NetWeaver library's functions: an open builds
 // the library's logon parameters from the request, a call describes,
 // creates, sets, invokes and reads one function container, and every
-// failure is traced and recorded in the classic library's form, so that a
-// run reads the same through either library.
+// failure comes back in the sensor's terms, with the library's message.
 #ifndef VELOTRIX_BINDING_NETWEAVER_LIBRARY_H_
 #define VELOTRIX_BINDING_NETWEAVER_LIBRARY_H_
 
@@ -18,15 +17,11 @@
 
 namespace velotrix {
 
-// The seam's class of a NetWeaver return code: kOk for OK, kException for
-// an ABAP exception, kSystemException for an ABAP message or runtime
-// failure, kFailure for all else.
-CallResult call_result_of(NwReturnCode code);
-
-// The key the classic library's last error has for the same failure of
-// `operation`: the open's communication or logon failure, a call's broken
-// connection, an application exception or any other failure.
-const char* classic_error_key(std::string_view operation, NwReturnCode code);
+// The seam's kind of a failure with a NetWeaver return code: an ABAP
+// exception; a system exception for an ABAP message or runtime failure; a
+// refused logon; a broken connection (when the step is one in which a
+// connection can break, else a rejection); a rejection for all else.
+FailureKind failure_kind_of(NwReturnCode code, bool can_break);
 
 // True for the codes of a connection that broke or was closed.
 bool is_broken_connection(NwReturnCode code);
@@ -59,6 +54,11 @@ class NetWeaverLibrary final : public RfcLibrary {
 
   OpenOutcome open(const OpenRequest& request) override;
 
+  // The binding takes the destination file's text at the open.
+  bool wants_destination_copy() const override { return false; }
+  // The library writes no trace file of its own.
+  bool writes_own_trace() const override { return false; }
+
   // Closes every open connection, in the order of opening; the connection
   // objects do nothing more afterwards.
   void close_all() override;
@@ -69,15 +69,10 @@ class NetWeaverLibrary final : public RfcLibrary {
   // Closes `connection` and forgets it; nothing for one already closed.
   void close(NetWeaverConnection* connection);
 
-  // Records the failure of `operation` as the last error, in the classic
-  // library's form, and appends its trace block; the reason traced.
-  std::string fail(std::string_view operation, const NwFailure& failure);
-
   SharedLibrary library_;  // first, so that it is unloaded last
   NetWeaverFunctions functions_;
   std::vector<NetWeaverConnection*> open_;  // in the order of opening
   unsigned next_number_ = 1;
-  LastError last_error_;
 };
 
 }  // namespace velotrix

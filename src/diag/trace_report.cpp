@@ -9,45 +9,11 @@ namespace velotrix {
 
 namespace {
 
-constexpr std::string_view kErrorHeader = "**** ERROR ";
-constexpr std::string_view kDetail = "ERROR ";
-constexpr std::size_t kDetailReason = 12;  // the reason starts in column 13
-constexpr std::string_view kArrow = "======> ";
-constexpr std::size_t kArrowAt = 7;  // columns 8 to 15
-constexpr std::size_t kArrowReason = 15;
-
 constexpr std::string_view kLogFile = "Velotrix.Log";
 constexpr std::string_view kOldLogFile = "Velotrix.Log.1";
 constexpr long long kLogLimit = 1024 * 1024;
 
-// The text of `line` from `column` (counted from 0) on; empty when it ends before.
-std::string capture_from(const std::string& line, std::size_t column) {
-  return line.size() > column ? line.substr(column) : std::string();
-}
-
-bool holds_at(const std::string& line, std::size_t column, std::string_view text) {
-  return line.size() >= column + text.size() && line.compare(column, text.size(), text) == 0;
-}
-
-bool starts_with(const std::string& line, std::string_view prefix) {
-  return holds_at(line, 0, prefix);
-}
-
 }  // namespace
-
-std::string trace_verdict() {
-  InputFile trace;
-  if (!open_input(kTraceFile, &trace)) return " - Look for Trace-File";
-  std::string reason;
-  std::string line;
-  while (read_line(&trace, kShortLinePiece, &line)) {
-    if (starts_with(line, kErrorHeader)) reason.clear();
-    if (starts_with(line, kDetail)) reason = capture_from(line, kDetailReason);
-    if (holds_at(line, kArrowAt, kArrow)) reason = capture_from(line, kArrowReason);
-  }
-  if (reason.empty()) return " - Please Check Trace-File !";
-  return " - " + reason;
-}
 
 void print_label_line(std::string_view label, int indentation, int width, std::string_view value) {
   std::string line(indentation > 0 ? static_cast<std::size_t>(indentation) : 0, ' ');

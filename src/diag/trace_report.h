@@ -1,20 +1,12 @@
-// Diagnostics: the reason of a failure read from the library's trace file,
-// the console label lines, and the ",SYSLOG" diagnostic stream.
+// Diagnostics: the console label lines and the ",SYSLOG" diagnostic stream.
 #ifndef VELOTRIX_DIAG_TRACE_REPORT_H_
 #define VELOTRIX_DIAG_TRACE_REPORT_H_
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velotrix {
-
-// The RFC library's trace file in the working directory.
-inline constexpr std::string_view kTraceFile = "Dev_Rfc.Trc";
-
-// The trace verdict added to a failure text: " - " and the last reason of
-// the trace file, " - Please Check Trace-File !" when it names none, or
-// " - Look for Trace-File" when there is no trace file.
-std::string trace_verdict();
 
 // Writes indentation blanks, the label filled to `width`, " : ", the value, "\n".
 void print_label_line(std::string_view label, int indentation, int width, std::string_view value);
@@ -24,13 +16,14 @@ void print_label_line(std::string_view label, int indentation, int width, std::s
 // that no text can end a line early or forge one. Other bytes stay as they are.
 std::string log_text(std::string_view text);
 
-// The diagnostic stream Velotrix.Log in the working directory, asked for
-// with ",SYSLOG". It opens at its first line, once: a log above 1 MiB is
-// moved aside first, and a log that cannot be written means no stream for
-// the rest of the process.
+// The diagnostic stream (Velotrix.Log), asked for with ",SYSLOG". It opens
+// at its first line, once: a log above 1 MiB is moved aside to `old_path`
+// first, and a log that cannot be written means no stream for the rest of
+// the process.
 class TraceLog {
  public:
-  explicit TraceLog(bool requested) : requested_(requested) {}
+  TraceLog(bool requested, std::string path, std::string old_path)
+      : requested_(requested), path_(std::move(path)), old_path_(std::move(old_path)) {}
 
   // With ",SYSLOG": writes "<number> <step> <detail>\n", the texts through
   // log_text().
@@ -45,6 +38,8 @@ class TraceLog {
   void write(std::string_view line);
 
   bool requested_;
+  std::string path_;
+  std::string old_path_;
   State state_ = State::kNotOpened;
 };
 

@@ -1,6 +1,6 @@
 // The process's own environment, as the libraries it loads read it: setting
-// a variable for them, and naming a file of the working directory by its
-// full path.
+// a variable for them, naming a file of the working directory by its full
+// path, and the process's id.
 #ifndef VELOTRIX_PLATFORM_ENVIRONMENT_H_
 #define VELOTRIX_PLATFORM_ENVIRONMENT_H_
 
@@ -18,6 +18,9 @@ bool set_environment_variable(const char* name, const std::string& value);
 // system's C library names it (on Windows in the ANSI code page). False
 // when the working directory cannot be named so.
 bool working_directory_file(std::string_view name, std::string* path);
+
+// The running process's id: no other process running at the same time has it.
+unsigned long process_id();
 
 }  // namespace velotrix
 

@@ -26,4 +26,8 @@ bool working_directory_file(std::string_view name, std::string* path) {
   return true;
 }
 
+unsigned long process_id() {
+  return static_cast<unsigned long>(getpid());
+}
+
 }  // namespace velotrix

@@ -33,4 +33,8 @@ bool working_directory_file(std::string_view name, std::string* path) {
   return true;
 }
 
+unsigned long process_id() {
+  return GetCurrentProcessId();
+}
+
 }  // namespace velotrix

@@ -98,6 +98,17 @@ bool remove_file(std::string_view windows_path);
 // Renames a file, replacing the target when it exists.
 bool rename_file(std::string_view from_windows_path, std::string_view to_windows_path);
 
+// Moves the file at `path` to `old_path` (replacing that) when it is
+// larger than `limit` bytes. Processes that find the same full file at
+// the same moment move it once: each locks the file it measured and moves
+// it only if `path` still names that very file, so the ones that come
+// after the move find the fresh file there and leave it alone. A call
+// that finds another one moving the file returns once that move is done,
+// so an append that follows goes to the fresh file. Anything but a regular
+// file (on POSIX also a link) is left alone, and no open waits; only the
+// lock does, for the other process's move.
+void rotate_when_larger(std::string_view path, std::string_view old_path, long long limit);
+
 // True when something other than a directory is at the path: a file of any
 // kind, a device name, or a link whose target is gone.
 bool entry_present(std::string_view windows_path);

@@ -1,9 +1,11 @@
 // Files on POSIX systems: Windows paths mapped to host paths, and opens that
 // never wait on a FIFO or a device.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -71,6 +73,33 @@ bool append_file_once(std::string_view windows_path, std::string_view content) {
   const ssize_t written = write(fd, content.data(), content.size());
   close(fd);
   return written == static_cast<ssize_t>(content.size());
+}
+
+void rotate_when_larger(std::string_view path, std::string_view old_path, long long limit) {
+  const std::string from = host_path(path);
+  // O_NONBLOCK: a FIFO without a writer would hold the open forever. A link
+  // is refused, so that what is measured is what the rename moves.
+  const int fd = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      static_cast<long long>(opened.st_size) <= limit) {
+    close(fd);
+    return;
+  }
+  // Whoever holds the lock has measured this same file; once it lets go,
+  // the file has been moved if it was still at the name.
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  struct stat named;
+  if (locked == 0 && lstat(from.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino) {
+    rename_host_file(from, host_path(old_path));
+  }
+  if (locked == 0) flock(fd, LOCK_UN);
+  close(fd);
 }
 
 bool remove_file(std::string_view windows_path) {

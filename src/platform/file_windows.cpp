@@ -31,6 +31,21 @@ bool is_reserved_device_name(std::string_view path) {
          name[3] >= '1' && name[3] <= '9';
 }
 
+// Where a rotation's lock sits: far past any length a log reaches, because
+// a lock on Windows also keeps other handles from writing the bytes it
+// covers, and appends must go on while a rotation holds it.
+constexpr DWORD kRotationLockOffsetHigh = 0x7FFFFFFF;
+
+// True when both handles are open on the same file of the same volume.
+bool same_file(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first;
+  BY_HANDLE_FILE_INFORMATION second;
+  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 }  // namespace
 
 std::string host_path(std::string_view windows_path) {
@@ -77,6 +92,37 @@ bool append_file_once(std::string_view windows_path, std::string_view content) {
       WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
   CloseHandle(h);
   return ok && written == content.size();
+}
+
+void rotate_when_larger(std::string_view path, std::string_view old_path, long long limit) {
+  const std::string from = host_path(path);
+  if (is_reserved_device_name(from)) return;
+  // Every open of the file shares delete, so that it can be renamed while
+  // this handle and the appenders' handles are open.
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileA(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER size;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) || size.QuadPart <= limit) {
+    CloseHandle(h);
+    return;
+  }
+  // Whoever holds the lock has measured this same file; once it lets go,
+  // the file has been moved if it was still at the name.
+  OVERLAPPED at = {};
+  at.OffsetHigh = kRotationLockOffsetHigh;
+  if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+    HANDLE named = CreateFileA(from.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named != INVALID_HANDLE_VALUE) {
+      const bool same = same_file(h, named);
+      CloseHandle(named);
+      if (same) rename_host_file(from, host_path(old_path));
+    }
+    UnlockFileEx(h, 0, 1, 0, &at);
+  }
+  CloseHandle(h);
 }
 
 bool remove_file(std::string_view windows_path) {

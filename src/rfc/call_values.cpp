@@ -40,28 +40,30 @@ CallTable call_table(std::string_view name, std::string_view structure,
   return table;
 }
 
-std::string_view field_of(std::string_view row, FieldSpan field) {
-  if (field.offset >= row.size()) return {};
-  return row.substr(field.offset, field.length);
-}
+namespace {
 
-Status call_failure(const CallOutcome& outcome, const StepWording& wording) {
-  switch (outcome.result) {
-    case CallResult::kOk:
-      return Status::Ok();
-    case CallResult::kFailure:
-      return wording.failure;
-    case CallResult::kException:
+Status step_text(const RfcFailure& failure, const StepWording& wording) {
+  switch (failure.kind) {
+    case FailureKind::kAbapException:
       if (wording.exception_code != ErrorCode::kUnnumbered) {
-        return Status::Error(wording.exception_code, {outcome.exception});
+        return Status::Error(wording.exception_code, {failure.exception});
       }
-      return Status::Error(wording.exception_lead + outcome.exception);
-    case CallResult::kSystemException:
+      return Status::Error(wording.exception_lead + failure.exception);
+    case FailureKind::kSystemException:
       return wording.system_exception;
-    case CallResult::kOther:
+    case FailureKind::kOtherCode:
+      return wording.other;
+    default:
       break;
   }
-  return wording.other;
+  return wording.failure;
+}
+
+}  // namespace
+
+StepResult step_result(const CallOutcome& outcome, const StepWording& wording) {
+  if (outcome.ok()) return {};
+  return {step_text(*outcome.failure, wording), outcome.failure};
 }
 
 }  // namespace velotrix

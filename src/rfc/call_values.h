@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,32 +31,6 @@ CallValue integer_value(std::string_view name);
 CallTable call_table(std::string_view name, std::string_view structure,
                      std::initializer_list<RowField> fields);
 
-// Where a field lies in a row of the table.
-struct FieldSpan {
-  std::size_t offset = 0;
-  std::size_t length = 0;
-};
-
-// The field `name` among fields that lie one after the other (any list of
-// records with a name and a length); {their length, 0} when there is none.
-template <typename Fields>
-constexpr FieldSpan field_span_in(const Fields& fields, std::string_view name) {
-  std::size_t offset = 0;
-  for (const auto& field : fields) {
-    if (field.name == name) return {offset, field.length};
-    offset += field.length;
-  }
-  return {offset, 0};
-}
-
-// The field `name` of the table's rows; {row length, 0} when there is none.
-inline FieldSpan field_span(const CallTable& table, std::string_view name) {
-  return field_span_in(table.fields, name);
-}
-
-// The field's bytes in `row`; shorter (or empty) when the row ends before it.
-std::string_view field_of(std::string_view row, FieldSpan field);
-
 // What a step says when its call failed, one text per class of outcome.
 struct StepWording {
   Status failure;  // the library failed the call
@@ -67,8 +42,19 @@ struct StepWording {
   Status other;
 };
 
-// The failure of a call that did not go through, in the step's words.
-Status call_failure(const CallOutcome& outcome, const StepWording& wording);
+// What a remote step came to: success, or its failure text and the
+// library's failure behind it.
+struct [[nodiscard]] StepResult {
+  Status text = Status::Ok();
+  std::optional<RfcFailure> failure;
+
+  bool ok() const { return !failure.has_value(); }
+  // The failure ends the run: no further step can be taken.
+  bool ends_run() const { return failure.has_value() && failure->ends_run(); }
+};
+
+// The step's result of a call's outcome, in the step's words.
+StepResult step_result(const CallOutcome& outcome, const StepWording& wording);
 
 }  // namespace velotrix
 

@@ -1,13 +1,12 @@
-// The last resort of a run whose connection broke or whose library could not
-// handle a table or structure: the error block on standard output, then exit
-// status 1; in ScriptV2 instead an error document whose message reads
-// "RFC error at <operation>: <message>", then exit status 0. The classic
-// library calls the handler from inside its own code, so it cannot return;
-// the sensor's own calls take the same path.
+// The target of the classic library's error callback: a connection broke
+// inside the library, which cannot be returned to. The handler writes the
+// error block of the failure (in ScriptV2 an error document), closes the
+// library's connections and ends the process. Every other failure that
+// ends the run returns to the run instead (rfc/failure_report.h).
 #ifndef VELOTRIX_RFC_ERROR_HANDLER_H_
 #define VELOTRIX_RFC_ERROR_HANDLER_H_
 
-#include <string_view>
+#include <string>
 
 #include "diag/trace_report.h"
 #include "output/dialect.h"
@@ -15,14 +14,15 @@
 
 namespace velotrix {
 
-// Gives the handler to the library. The handler closes the library's
-// connections; `log` receives the handler's last line when its stream is
-// open. Both must outlive every library call. `dialect` is the run's.
-void install_error_handler(RfcLibrary* library, TraceLog* log, Dialect dialect);
+// Gives the handler to the library. `log` receives the handler's last line
+// when its stream is open; `destination_copy` is the run's copy of a
+// destination file, removed before the process ends. All must outlive every
+// library call. `dialect` is the run's.
+void install_error_handler(RfcLibrary* library, TraceLog* log, Dialect dialect,
+                           const std::string* destination_copy);
 
-// The error block (or ScriptV2 document) of `operation` with the library's
-// last error, then the end of the process.
-[[noreturn]] void rfc_error_handler(std::string_view operation, const LastError& error);
+// The error block of `failure`, then the end of the process.
+[[noreturn]] void rfc_error_handler(const RfcFailure& failure);
 
 }  // namespace velotrix
 

@@ -14,7 +14,9 @@
 #include "config/sensor_dir.h"
 #include "config/system_profile.h"
 #include "output/document.h"
+#include "diag/run_files.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/error_texts.h"
 #include "platform/standard_descriptors.h"
 #include "run/argument_split.h"
@@ -53,14 +55,15 @@ void arm_run(const CommandLine& command_line, const ProfileName& name, SteadyTim
 
 // Loads the RFC library; a fault inside its load or its version call is
 // error 1019 "in load".
-Status load_library(const CommandLine& command_line, LoadedRfcLibrary* library) {
+Status load_library(const CommandLine& command_line, const RunFiles& files,
+                    LoadedRfcLibrary* library) {
   set_fault_operation("load");
-  return load_rfc_library(command_line.rfc_library, library);
+  return load_rfc_library(command_line.rfc_library, files.destination_copy, library);
 }
 
 // A multi-system run: the group's document, by the deadline.
-ExitStatus run_group(const CommandLine& command_line, SensorLocation* location,
-                     SteadyTime deadline) {
+ExitStatus run_group(const CommandLine& command_line, const RunFiles& files,
+                     SensorLocation* location, SteadyTime deadline) {
   const Parameters& command = command_line.parameters;
   location->profile.close();  // the global profile's reader opens it afresh
   ServerGroup group;
@@ -76,15 +79,16 @@ ExitStatus run_group(const CommandLine& command_line, SensorLocation* location,
   }
   GroupReport report(parameters, group.item, deadline, command_line.timeout_seconds);
   LoadedRfcLibrary library;
-  if (Status loaded = load_library(command_line, &library); !loaded.ok()) {
+  if (Status loaded = load_library(command_line, files, &library); !loaded.ok()) {
     return fail(command_line, loaded);
   }
-  ProcessLifetime lifetime(parameters.syslog, std::move(library));
+  ProcessLifetime lifetime(parameters.syslog, files, std::move(library));
   return run_multi_system(command_line, parameters, *location, group, &lifetime, &report);
 }
 
 // A single-system run: the system's document, by the deadline.
-ExitStatus run_system(const CommandLine& command_line, SensorLocation* location) {
+ExitStatus run_system(const CommandLine& command_line, const RunFiles& files,
+                      SensorLocation* location) {
   const ProfileRead read = read_system_profile(&location->profile, location->profile_name,
                                                ProfileRun::kSingleSystem, location->password_key);
   location->profile.close();
@@ -94,10 +98,10 @@ ExitStatus run_system(const CommandLine& command_line, SensorLocation* location)
       deadline_document(dialect, read.profile.destination, command_line.timeout_seconds),
       error_exit_status(dialect));
   LoadedRfcLibrary library;
-  if (Status loaded = load_library(command_line, &library); !loaded.ok()) {
+  if (Status loaded = load_library(command_line, files, &library); !loaded.ok()) {
     return fail(command_line, loaded);
   }
-  ProcessLifetime lifetime(command_line.parameters.syslog, std::move(library));
+  ProcessLifetime lifetime(command_line.parameters.syslog, files, std::move(library));
   return run_single_system(command_line, location->profile_name, read.profile, &lifetime);
 }
 
@@ -135,8 +139,11 @@ ExitStatus run(int argc, char** argv, SteadyTime started) {
       !located.ok()) {
     return fail(command_line, located);
   }
-  return name.global ? run_group(command_line, &location, deadline)
-                     : run_system(command_line, &location);
+  // The files this run writes, each its own where another run could write
+  // the same at the same moment.
+  const RunFiles files = run_files_of_process(process_id());
+  return name.global ? run_group(command_line, files, &location, deadline)
+                     : run_system(command_line, files, &location);
 }
 
 }  // namespace

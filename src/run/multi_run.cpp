@@ -1,5 +1,6 @@
 #include "run/multi_run.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/file.h"
 #include "rfc/error_handler.h"
+#include "rfc/failure_report.h"
 #include "run/status_lines.h"
 #include "run/visit.h"
 
@@ -63,15 +65,16 @@ std::string label_for(ItemLabel label, const std::string& entry, const SystemPro
 }
 
 // One listed system: its profile read, its visit, its channel. A faulty
-// profile still opens and closes its connection.
-void visit_listed_system(const std::string& entry, const Parameters& parameters,
+// profile still opens and closes its connection. A failure that ends the
+// run writes its error block; the exit status then comes back.
+std::optional<ExitStatus> visit_listed_system(const std::string& entry, const Parameters& parameters,
                          const SensorLocation& location, const ServerGroup& group,
                          ProcessLifetime* lifetime, GroupReport* report) {
   report->begin_visit();
   InputFile file;
   if (!open_input(location.sensor_dir + entry, &file)) {
     report->end_visit(GroupReport::Visit::kNotCounted);  // counted in NoSystems only
-    return;
+    return std::nullopt;
   }
   const ProfileRead read =
       read_system_profile(&file, entry, ProfileRun::kMultiSystem, location.password_key);
@@ -84,14 +87,20 @@ void visit_listed_system(const std::string& entry, const Parameters& parameters,
                   profile.destination + ", " + profile.sysnr + ", " + profile.client;
   }
   const std::string label = label_for(group.label, entry, profile);
-  const VisitResult visit =
-      visit_system(profile, !read.fault.ok(), parameters, lifetime,
-                   [&](const WpCounts& counts) { report->write_channel(counts, label); });
+  ExitStatus aborted = ExitStatus::kAborted;
+  const VisitReport hooks{
+      [&](const WpCounts& counts) { report->write_channel(counts, label); },
+      [&](const RfcFailure& failure) {
+        aborted = write_error_block(failure, parameters.dialect, &lifetime->trace_log);
+      }};
+  const VisitResult visit = visit_system(profile, !read.fault.ok(), parameters, lifetime, hooks);
+  if (visit.end == VisitEnd::kAborted) return aborted;
   const bool processed = visit.end == VisitEnd::kProcessed;
   report->end_visit(processed ? GroupReport::Visit::kProcessed : GroupReport::Visit::kFailed);
   if (parameters.verbose) {
     write_stdout("\n" + system_text + " State=" + (processed ? "Processed" : "Rfc Failure") + "\n");
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -212,7 +221,7 @@ ExitStatus run_multi_system(const CommandLine& command_line, const Parameters& p
     print_library_line(lifetime->rfc_library.description);
   }
   install_error_handler(lifetime->rfc_library.library.get(), &lifetime->trace_log,
-                        parameters.dialect);
+                        parameters.dialect, &lifetime->files.destination_copy);
   report->write_header();
 
   std::string listing = group.server_listing;
@@ -224,7 +233,10 @@ ExitStatus run_multi_system(const CommandLine& command_line, const Parameters& p
   }
   while (!listing.empty()) {
     const std::string entry = take_entry(&listing);
-    visit_listed_system(entry, parameters, location, group, lifetime, report);
+    if (const std::optional<ExitStatus> aborted =
+            visit_listed_system(entry, parameters, location, group, lifetime, report)) {
+      return *aborted;
+    }
   }
   return report->write_summary();
 }

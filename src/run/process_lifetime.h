@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "binding/load_library.h"
+#include "diag/run_files.h"
 #include "diag/trace_report.h"
 #include "rfc/connection.h"
 #include "xmi/versions.h"
@@ -15,9 +16,13 @@
 namespace velotrix {
 
 struct ProcessLifetime {
-  ProcessLifetime(bool syslog, LoadedRfcLibrary library)
-      : trace_log(syslog), rfc_library(std::move(library)) {}
+  ProcessLifetime(bool syslog, RunFiles run_files, LoadedRfcLibrary library)
+      : files(std::move(run_files)),
+        trace_log(syslog, files.log, files.old_log),
+        rfc_library(std::move(library)) {}
 
+  // The files the run writes, named in main.
+  RunFiles files;
   // Velotrix.Log opens at its first line, once; the library's error
   // handler writes its last line there too.
   TraceLog trace_log;

@@ -1,11 +1,13 @@
 #include "run/single_run.h"
 
+#include "diag/failure_trace.h"
 #include "diag/trace_report.h"
 #include "output/document.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "rfc/error_handler.h"
+#include "rfc/failure_report.h"
 #include "run/status_lines.h"
 #include "run/visit.h"
 #include "usage/usage_report.h"
@@ -22,6 +24,12 @@ void print_processing_and_executing_lines(const CommandLine& command_line,
                profile.hostname + ", " + profile.destination + ", " + profile.sysnr + ", " +
                profile.client + " State=Processing\n* " + time + " " + std::string(kProgramName) +
                " - " + shown_parameters(command_line.parameters.text) + " State=Executing\n");
+}
+
+// The trace verdict of a failed step.
+std::string step_verdict(const std::optional<RfcFailure>& failure) {
+  if (!failure.has_value()) return trace_verdict(RfcFailure{}, false);
+  return trace_verdict(*failure, failure->traced);
 }
 
 // An error document in the run's dialect, and its exit status.
@@ -41,7 +49,8 @@ ExitStatus run_single_system(const CommandLine& command_line, std::string_view p
   const Parameters& parameters = command_line.parameters;
   TraceLog* log = &lifetime->trace_log;
   log->line(0, "program started", command_line.program_path);
-  install_error_handler(lifetime->rfc_library.library.get(), log, parameters.dialect);
+  install_error_handler(lifetime->rfc_library.library.get(), log, parameters.dialect,
+                        &lifetime->files.destination_copy);
   log->line(0, "RfcEnvironment called", "");
   if (parameters.verbose) {
     print_processing_and_executing_lines(command_line, profile_name, profile);
@@ -49,27 +58,35 @@ ExitStatus run_single_system(const CommandLine& command_line, std::string_view p
   }
 
   Document document(DocumentForm{parameters.dialect, parameters.selected_channel});
-  const VisitResult visit =
-      visit_system(profile, false, parameters, lifetime, [&](const WpCounts& counts) {
+  ExitStatus aborted = ExitStatus::kAborted;
+  const VisitReport report{
+      [&](const WpCounts& counts) {
         compose_usage_document(counts, usage_options(parameters), profile.destination, &document);
-      });
+      },
+      [&](const RfcFailure& failure) {
+        aborted = write_error_block(failure, parameters.dialect, log);
+      }};
+  const VisitResult visit = visit_system(profile, false, parameters, lifetime, report);
   switch (visit.end) {
     case VisitEnd::kNotOpened:
       return write_error(parameters.dialect,
                          error_text(ErrorCode::kOpenFailed, {profile.destination}));
     case VisitEnd::kStepFailed:
     case VisitEnd::kProfileFault:
-      // A failed step's text with the trace verdict.
-      return write_error(parameters.dialect, visit.failure.message() + trace_verdict());
+      // A failed step's text with the trace verdict of its failure.
+      return write_error(parameters.dialect,
+                         visit.step.text.message() + step_verdict(visit.step.failure));
+    case VisitEnd::kAborted:
+      return aborted;
     case VisitEnd::kProcessed:
       break;
   }
 
-  // The trace file is removed only once the monitor has the whole document.
   if (write_final_output(document.text(), ExitStatus::kResult) != ExitStatus::kResult) {
     return ExitStatus::kError;
   }
-  remove_file(kTraceFile);
+  // The trace keeps the blocks of other runs; it is only kept from growing.
+  rotate_when_larger(lifetime->files.trace, lifetime->files.old_trace, kTraceLimit);
   if (parameters.verbose) print_status_line(end_line(local_time_hms()));
   return ExitStatus::kResult;
 }

@@ -8,8 +8,12 @@ namespace velotrix {
 
 namespace {
 
-VisitResult step_failed(Status failure) {
-  return {VisitEnd::kStepFailed, std::move(failure)};
+// A step that failed: the visit ends there, and a failure that ends the run
+// is reported while the connection is open.
+VisitResult step_failed(StepResult step, const VisitReport& report) {
+  if (!step.ends_run()) return {VisitEnd::kStepFailed, std::move(step)};
+  report.aborted(*step.failure);
+  return {VisitEnd::kAborted, std::move(step)};
 }
 
 }  // namespace
@@ -27,32 +31,35 @@ UsageOptions usage_options(const Parameters& parameters) {
 
 VisitResult visit_system(const SystemProfile& profile, bool profile_fault,
                          const Parameters& parameters, ProcessLifetime* lifetime,
-                         const std::function<void(const WpCounts&)>& counted) {
-  Connection connection =
-      open_rfc_connection(lifetime->rfc_library.library.get(), profile, open_switches(parameters),
-                          &lifetime->system_number, &lifetime->trace_log);
-  if (!connection.is_open()) return {VisitEnd::kNotOpened, Status::Ok()};
-  if (profile_fault) return {VisitEnd::kProfileFault, Status::Ok()};
+                         const VisitReport& report) {
+  RfcLibrary* library = lifetime->rfc_library.library.get();
+  const ConnectionRecords records{&lifetime->trace_log, &lifetime->files,
+                                  !library->writes_own_trace(), profile.destination};
+  Connection connection = open_rfc_connection(library, profile, open_switches(parameters),
+                                              &lifetime->system_number, records);
+  if (!connection.is_open()) return {VisitEnd::kNotOpened, {}};
+  if (profile_fault) return {VisitEnd::kProfileFault, {}};
 
-  if (Status checked = xmi_versions_check(&connection, &lifetime->xmb_version); !checked.ok()) {
-    return step_failed(std::move(checked));
+  if (StepResult checked = xmi_versions_check(&connection, &lifetime->xmb_version);
+      !checked.ok()) {
+    return step_failed(std::move(checked), report);
   }
   const XmiSession session{"XMB", lifetime->xmb_version};
   const ExternalName name{profile.extcompany, profile.extproduct};
-  if (Status logged_on = xmi_logon(&connection, name, session); !logged_on.ok()) {
-    return step_failed(std::move(logged_on));
+  if (StepResult logged_on = xmi_logon(&connection, name, session); !logged_on.ok()) {
+    return step_failed(std::move(logged_on), report);
   }
   WpCounts counts{};
-  if (Status read = read_wp_usage(&connection, profile.user, session,
-                                  usage_options(parameters).client, &counts);
+  if (StepResult read = read_wp_usage(&connection, profile.user, session,
+                                      usage_options(parameters).client, &counts);
       !read.ok()) {
-    return step_failed(std::move(read));
+    return step_failed(std::move(read), report);
   }
-  counted(counts);
-  if (Status logged_off = xmi_logoff(&connection, session); !logged_off.ok()) {
-    return step_failed(std::move(logged_off));
+  report.counted(counts);
+  if (StepResult logged_off = xmi_logoff(&connection, session); !logged_off.ok()) {
+    return step_failed(std::move(logged_off), report);
   }
-  return {VisitEnd::kProcessed, Status::Ok()};
+  return {VisitEnd::kProcessed, {}};
 }
 
 }  // namespace velotrix

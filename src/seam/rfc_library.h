@@ -20,7 +20,7 @@ namespace velotrix {
 enum class OpenRoute {
   kApplicationServer,  // host name and system number
   kGateway,            // an R/2 system through a gateway host and service
-  kDestination,        // the destination's entry of SapRfc.ini in the working directory
+  kDestination,        // the destination's entry of a destination file
 };
 
 // Everything an open needs. Texts go to the library as they stand; a host
@@ -28,6 +28,12 @@ enum class OpenRoute {
 struct OpenRequest {
   OpenRoute route = OpenRoute::kApplicationServer;
   std::string destination;
+  // kDestination: the bytes of the destination file that holds the
+  // destination's entry, for a library that takes them at the open; and
+  // for one that reads the file itself (RfcLibrary::wants_destination_copy),
+  // the path of the run's own copy of it, in the working directory.
+  std::string destination_text;
+  std::string destination_copy;
   std::optional<std::string> host_name;  // application server
   int system_number = 0;                 // application server
   std::optional<std::string> gateway_host;
@@ -38,19 +44,60 @@ struct OpenRequest {
   std::string language;
 };
 
-// The library's record of its last failure, each field as the library put
-// it (empty where it has none). The error block shows it.
-struct LastError {
+// Why an open or a call failed, in the sensor's terms.
+enum class FailureKind {
+  kRejected,          // the library or the partner failed the request
+  kAbapException,     // the function module raised one of its exceptions
+  kSystemException,   // the partner raised a system exception
+  kOtherCode,         // the library answered with a code it does not document
+  kLogonRefused,      // the partner refused the open's logon
+  kConnectionBroken,  // the connection could not be made, or broke
+  kLibraryFault,      // one of the library's own operations failed (a table, a structure)
+};
+
+// Where it failed.
+enum class FailedStep {
+  kOpen,              // an open with the route's details
+  kOpenDestination,   // an open of a destination of a destination file
+  kSend,              // the call's sending step
+  kReceive,           // the answer's step
+  kCreateTable,       // making a table of the call (`subject` names it)
+  kInstallStructure,  // making a row structure known to the library
+  kReadRows,          // reading a table's rows (`subject` names it)
+  kDeleteTable,       // giving a table of the call back (`subject` names it)
+  kInLibrary,         // inside the library, by the library's own name (`subject`)
+};
+
+// The classic library's own record of its last failure, each field as the
+// library put it. Only that library keeps one.
+struct LibraryRecord {
   std::string key;
   std::string status;
   std::string message;
   std::string internal_status;
 };
 
-// What a call came to. Every step reads these classes: the call went
-// through, the library failed it, the function raised an exception, the
-// partner raised a system exception, or any other code.
-enum class CallResult { kOk, kFailure, kException, kSystemException, kOther };
+// One failure, from the library to the document.
+struct RfcFailure {
+  FailureKind kind = FailureKind::kRejected;
+  FailedStep step = FailedStep::kSend;
+  std::string subject;    // the table, or the library's name of the operation
+  std::string reason;     // why, as the library says it (a block of lines, too)
+  std::string exception;  // the exception's name, when it has one
+  // The classic library's record after the failure, verbatim.
+  std::optional<LibraryRecord> record;
+  // A block of the failure went to the trace file (the library's own, or
+  // the one the sensor writes for a library that writes none).
+  bool traced = false;
+
+  // A failure after which no further call can be made on any connection:
+  // a connection that broke during a call, or a fault of the library's own.
+  bool ends_run() const {
+    return kind == FailureKind::kLibraryFault ||
+           (kind == FailureKind::kConnectionBroken && step != FailedStep::kOpen &&
+            step != FailedStep::kOpenDestination);
+  }
+};
 
 // The kind of one value or table field.
 enum class ValueType {
@@ -60,8 +107,7 @@ enum class ValueType {
 };
 
 // One field of a table's rows. The caller reads only the fields it marks
-// `used`; a library that hands over rows field by field may leave the
-// others blank.
+// `used`, and only those come back.
 struct RowField {
   std::string name;
   ValueType type = ValueType::kChar;
@@ -89,22 +135,49 @@ inline CallValue required_value(CallValue value) {
   return value;
 }
 
+// One row that came back: the value of each used field, in the order of
+// the table's fields, each at its field's length, blank-filled.
+using CallRow = std::vector<std::string>;
+
 // One table parameter: its row structure described by its fields, and the
-// rows that came back. Tables are sent empty. A row holds its fields one
-// after the other, each at its length, blank-filled.
+// rows that came back. Tables are sent empty.
 struct CallTable {
   std::string name;       // the table parameter, such as "VERSIONS"
   std::string structure;  // the dictionary's row structure, such as "SXMIVERS"
   std::vector<RowField> fields;
-  std::vector<std::string> rows;
+  std::vector<CallRow> rows;
 
-  // The bytes of one row: the fields' lengths added up.
+  // The bytes of one row in the dictionary's layout: the fields' lengths added up.
   std::size_t row_length() const {
     std::size_t length = 0;
     for (const RowField& field : fields) length += field.length;
     return length;
   }
+
+  // Where the used field `name` stands in each row; columns() when no used
+  // field has that name.
+  std::size_t column(std::string_view name) const {
+    std::size_t index = 0;
+    for (const RowField& field : fields) {
+      if (!field.used) continue;
+      if (field.name == name) return index;
+      ++index;
+    }
+    return index;
+  }
+
+  // The number of used fields: the values of each row.
+  std::size_t columns() const {
+    std::size_t count = 0;
+    for (const RowField& field : fields) count += field.used ? 1 : 0;
+    return count;
+  }
 };
+
+// The value at `column` of `row`; empty when the row has none there.
+inline std::string_view row_value(const CallRow& row, std::size_t column) {
+  return column < row.size() ? std::string_view(row[column]) : std::string_view();
+}
 
 // One call of a remote function module.
 struct FunctionCall {
@@ -114,20 +187,11 @@ struct FunctionCall {
   std::vector<CallTable> tables;
 };
 
-// The outcome of a call. `aborted_in` names an operation after which the run
-// cannot go on: a connection that broke ("RfcCall" for the sending step,
-// "RfcReceive" for the answer's), or one of the library's own operations on
-// a table or row structure that failed, by the name the library gives it and
-// the table's name. The caller then ends the run with the error block of
-// `last_error`.
+// The outcome of a call: none, or its failure.
 struct CallOutcome {
-  CallResult result = CallResult::kOk;
-  std::string exception;  // the exception's name, for kException and kSystemException
-  std::string reason;     // why it failed, as the library says
-  LastError last_error;   // the library's record after the call
-  std::string aborted_in;
+  std::optional<RfcFailure> failure;
 
-  bool ok() const { return result == CallResult::kOk && aborted_in.empty(); }
+  bool ok() const { return !failure.has_value(); }
 };
 
 // Told as a call gets through its two steps: sent() once the sending step
@@ -164,13 +228,12 @@ class RfcConnection {
 // An open that succeeded, or why it failed.
 struct OpenOutcome {
   std::unique_ptr<RfcConnection> connection;  // null when the open failed
-  std::string reason;
+  RfcFailure failure;                         // when it failed
 };
 
-// The run's last resort: called with the operation and the library's last
-// error when a connection breaks inside a library that cannot return to the
-// sensor. It does not return.
-using AbortHandler = void (*)(std::string_view operation, const LastError& error);
+// The run's last resort: called with the failure when a connection breaks
+// inside a library that cannot return to the sensor. It does not return.
+using AbortHandler = void (*)(const RfcFailure& failure);
 
 // One loaded RFC library. A run holds one, loaded before its first open.
 class RfcLibrary {
@@ -182,6 +245,13 @@ class RfcLibrary {
   virtual void set_abort_handler(AbortHandler handler) = 0;
 
   virtual OpenOutcome open(const OpenRequest& request) = 0;
+
+  // True for a library that reads a destination file itself, where and
+  // when it likes (through RFC_INI): it is given a copy of the run's own.
+  virtual bool wants_destination_copy() const = 0;
+
+  // True for a library that writes its own blocks to the trace file.
+  virtual bool writes_own_trace() const = 0;
 
   // Closes every connection still open, from inside the abort handler too.
   virtual void close_all() = 0;

@@ -78,19 +78,20 @@ void append_counts_line(const WpCounts& counts, const UsageOptions& options, Doc
   }
 }
 
-Status usage_failure(const CallOutcome& outcome, const XmiSession& session) {
+StepResult usage_result(const CallOutcome& outcome, const XmiSession& session) {
   const StepWording wording{
       Status::Error("RFC Failure raised..."),          ErrorCode::kUnnumbered,
       "Exception.: " + session.interface_name + " - ", Status::Error("System exception raised..."),
       Status::Error("Other Failure raised..."),
   };
-  return call_failure(outcome, wording);
+  return step_result(outcome, wording);
 }
 
 }  // namespace
 
 std::size_t wp_class_of(std::string_view type) {
-  const std::string upper = upper_ascii(type.substr(0, kWpTypField.length));
+  constexpr std::size_t kTypeWidth = 3;
+  const std::string upper = upper_ascii(type.substr(0, kTypeWidth));
   for (std::size_t i = 0; i < kOtherClass; ++i) {
     if (upper == kClasses[i].code) return i;
     if (!kClasses[i].other_code.empty() && upper == kClasses[i].other_code) return i;
@@ -98,13 +99,13 @@ std::size_t wp_class_of(std::string_view type) {
   return kOtherClass;
 }
 
-void tally_wp_row(std::string_view row, const std::optional<std::string>& client,
-                  WpCounts* counts) {
-  const bool of_client = client && field_of(row, kWpMandtField) == *client;
-  std::string_view user = field_of(row, kWpBnameField);
+void tally_wp_process(const WpFields& process, const std::optional<std::string>& client,
+                      WpCounts* counts) {
+  const bool of_client = client && process.client == *client;
+  std::string_view user = process.user;
   while (!user.empty() && user.back() == ' ') user.remove_suffix(1);
 
-  WpClassCount& count = (*counts)[wp_class_of(field_of(row, kWpTypField))];
+  WpClassCount& count = (*counts)[wp_class_of(process.type)];
   ++count.total;
   if (user.empty()) return;
   ++count.busy;
@@ -139,15 +140,24 @@ void write_item_channel(const WpCounts& counts, const UsageOptions& options, std
   }
 }
 
-Status read_wp_usage(Connection* connection, std::string_view user_name, const XmiSession& session,
-                     const std::optional<std::string>& client, WpCounts* counts) {
+StepResult read_wp_usage(Connection* connection, std::string_view user_name,
+                         const XmiSession& session, const std::optional<std::string>& client,
+                         WpCounts* counts) {
   FunctionCall call = sxmi_xmb_wp_list_read(user_name);
-  const CallOutcome outcome = connection->call(call);
-  if (outcome.result != CallResult::kOk) return usage_failure(outcome, session);
+  StepResult result = usage_result(connection->call(call), session);
+  if (!result.ok()) return result;
+  const CallTable& processes = call.tables.back();
+  const std::size_t type = processes.column("WP_TYP");
+  const std::size_t client_column = processes.column("WP_MANDT");
+  const std::size_t user = processes.column("WP_BNAME");
   WpCounts tally{};
-  for (const std::string& row : call.tables.back().rows) tally_wp_row(row, client, &tally);
+  for (const CallRow& row : processes.rows) {
+    tally_wp_process(
+        {row_value(row, type), row_value(row, client_column), row_value(row, user)}, client,
+        &tally);
+  }
   *counts = tally;
-  return Status::Ok();
+  return result;
 }
 
 }  // namespace velotrix

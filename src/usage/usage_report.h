@@ -41,14 +41,23 @@ using WpCounts = std::array<WpClassCount, kWpClasses>;
 // it is none of the six codes.
 std::size_t wp_class_of(std::string_view type);
 
-// Counts one WPLISTNMS row. With a client selected, a row in use belongs to
-// the client when the three characters of WP_MANDT equal it.
-void tally_wp_row(std::string_view row, const std::optional<std::string>& client, WpCounts* counts);
+// The fields of one work process the tally reads: WP_TYP, WP_MANDT, WP_BNAME.
+struct WpFields {
+  std::string_view type;
+  std::string_view client;
+  std::string_view user;
+};
+
+// Counts one work process. With a client selected, a process in use belongs
+// to the client when the three characters of its WP_MANDT equal it.
+void tally_wp_process(const WpFields& process, const std::optional<std::string>& client,
+                      WpCounts* counts);
 
 // The usage step: reads the work-process list for `user_name` and tallies
 // it by the client. Success, or the failure text of the outcome.
-Status read_wp_usage(Connection* connection, std::string_view user_name, const XmiSession& session,
-                     const std::optional<std::string>& client, WpCounts* counts);
+StepResult read_wp_usage(Connection* connection, std::string_view user_name,
+                         const XmiSession& session, const std::optional<std::string>& client,
+                         WpCounts* counts);
 
 // The single-system result: header, text line, the seven channels, footer.
 void compose_usage_document(const WpCounts& counts, const UsageOptions& options,

@@ -9,7 +9,7 @@ constexpr std::size_t kRfcDestWidth = 32;
 constexpr std::size_t kHostAddressLength = 4;
 constexpr std::size_t kServerNumberLength = 2;
 
-static_assert(wp_list_field("").offset == 173, "a WPLISTNMS row is 173 characters");
+static_assert(wp_list_row_length() == 173, "a WPLISTNMS row is 173 characters");
 
 CallTable wp_list_names() {
   CallTable table = call_table("WP_LIST_NAMES", "WPLISTNMS", {});

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include <cstddef>
+
 #include "rfc/call_values.h"
 #include "seam/rfc_library.h"
 
@@ -22,22 +24,19 @@ inline constexpr WpListField kWplistnms[] = {
     {"WP_SERVER", 20}, {"WP_WAITINF", 40}, {"WP_WAITTIM", 8},
 };
 
-// Where the field `name` lies in a WPLISTNMS row.
-constexpr FieldSpan wp_list_field(std::string_view name) {
-  return field_span_in(kWplistnms, name);
+// The bytes of a WPLISTNMS row: the fields' lengths added up.
+constexpr std::size_t wp_list_row_length() {
+  std::size_t length = 0;
+  for (const WpListField& field : kWplistnms) length += field.length;
+  return length;
 }
-
-// The fields of a WPLISTNMS row the usage tally reads.
-inline constexpr FieldSpan kWpTypField = wp_list_field("WP_TYP");
-inline constexpr FieldSpan kWpMandtField = wp_list_field("WP_MANDT");
-inline constexpr FieldSpan kWpBnameField = wp_list_field("WP_BNAME");
 
 // SXMI_XMB_WP_LIST_READ with the blank-filled user (16, required) and an
 // empty destination (32, left out where the function lacks it);
 // NUMBER_OF_ENTRIES comes back, with the tables SRV_LIST_NUMBERS
 // (SRVLISTNUM) and WP_LIST_NAMES (WPLISTNMS), the latter the call's second
-// table. Of the rows the tally reads WP_TYP, WP_MANDT and
-// WP_BNAME alone, and no field of SRV_LIST_NUMBERS.
+// table. Of the rows the tally reads WP_TYP, WP_MANDT and WP_BNAME alone, in
+// this order, and no field of SRV_LIST_NUMBERS.
 FunctionCall sxmi_xmb_wp_list_read(std::string_view user_name);
 
 }  // namespace velotrix

@@ -13,7 +13,7 @@ constexpr std::size_t kVersionWidth = 10;
 constexpr std::size_t kSessionIdWidth = 24;
 
 // The outcome of a logon or logoff, in the session's words.
-Status session_status(const CallOutcome& outcome, const XmiSession& session) {
+StepResult session_result(const CallOutcome& outcome, const XmiSession& session) {
   const StepWording wording{
       Status::Error("RFC Failure raised..."),
       ErrorCode::kUnnumbered,
@@ -21,7 +21,7 @@ Status session_status(const CallOutcome& outcome, const XmiSession& session) {
       Status::Error("System exception raised..."),
       Status::Error("Other Failure raised..."),
   };
-  return call_failure(outcome, wording);
+  return step_result(outcome, wording);
 }
 
 }  // namespace
@@ -48,14 +48,15 @@ FunctionCall sxmi_logoff(const XmiSession& session) {
   return call;
 }
 
-Status xmi_logon(Connection* connection, const ExternalName& name, const XmiSession& session) {
+StepResult xmi_logon(Connection* connection, const ExternalName& name,
+                     const XmiSession& session) {
   FunctionCall call = sxmi_logon(name, session);
-  return session_status(connection->call(call), session);
+  return session_result(connection->call(call), session);
 }
 
-Status xmi_logoff(Connection* connection, const XmiSession& session) {
+StepResult xmi_logoff(Connection* connection, const XmiSession& session) {
   FunctionCall call = sxmi_logoff(session);
-  return session_status(connection->call(call), session);
+  return session_result(connection->call(call), session);
 }
 
 }  // namespace velotrix

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/status.h"
+#include "rfc/call_values.h"
 #include "rfc/connection.h"
 #include "seam/rfc_library.h"
 
@@ -34,8 +35,9 @@ FunctionCall sxmi_logon(const ExternalName& name, const XmiSession& session);
 FunctionCall sxmi_logoff(const XmiSession& session);
 
 // The logon and logoff steps: success, or the failure text of the outcome.
-Status xmi_logon(Connection* connection, const ExternalName& name, const XmiSession& session);
-Status xmi_logoff(Connection* connection, const XmiSession& session);
+StepResult xmi_logon(Connection* connection, const ExternalName& name,
+                     const XmiSession& session);
+StepResult xmi_logoff(Connection* connection, const XmiSession& session);
 
 }  // namespace velotrix
 

@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::size_t kInterfaceWidth = 3;
 constexpr std::size_t kVersionWidth = 10;
-constexpr FieldSpan kInterfaceField{0, kInterfaceWidth};
-constexpr FieldSpan kVersionField{kInterfaceWidth, kVersionWidth};
 constexpr std::size_t kRecordedVersionWidth = kNoXmbVersion.size();
 
 const StepWording& versions_wording() {
@@ -25,9 +23,8 @@ const StepWording& versions_wording() {
 
 }  // namespace
 
-std::string xmb_version_of_row(std::string_view row, const std::string& current) {
-  const std::string_view interface_name = field_of(row, kInterfaceField);
-  const std::string_view version = field_of(row, kVersionField);
+std::string xmb_version_of_row(std::string_view interface_name, std::string_view version,
+                               const std::string& current) {
   std::string probe(interface_name);
   probe += ' ';
   probe += version;
@@ -46,14 +43,18 @@ FunctionCall sxmi_versions_get(std::string_view interface_name) {
   return call;
 }
 
-Status xmi_versions_check(Connection* connection, std::string* xmb_version) {
+StepResult xmi_versions_check(Connection* connection, std::string* xmb_version) {
   FunctionCall call = sxmi_versions_get("*");
-  const CallOutcome outcome = connection->call(call);
-  if (outcome.result != CallResult::kOk) return call_failure(outcome, versions_wording());
-  for (const std::string& row : call.tables.front().rows) {
-    *xmb_version = xmb_version_of_row(row, *xmb_version);
+  StepResult result = step_result(connection->call(call), versions_wording());
+  if (!result.ok()) return result;
+  const CallTable& versions = call.tables.front();
+  const std::size_t interface_column = versions.column("INTERFACE");
+  const std::size_t version_column = versions.column("VERSION");
+  for (const CallRow& row : versions.rows) {
+    *xmb_version = xmb_version_of_row(row_value(row, interface_column),
+                                      row_value(row, version_column), *xmb_version);
   }
-  return Status::Ok();
+  return result;
 }
 
 }  // namespace velotrix

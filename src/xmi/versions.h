@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/status.h"
+#include "rfc/call_values.h"
 #include "rfc/connection.h"
 #include "seam/rfc_library.h"
 
@@ -22,12 +23,13 @@ FunctionCall sxmi_versions_get(std::string_view interface_name);
 // The version check step: on success the rows' XMB version goes to
 // `*xmb_version` (which keeps its value when no row names XMB); otherwise
 // the failure text of the outcome.
-Status xmi_versions_check(Connection* connection, std::string* xmb_version);
+StepResult xmi_versions_check(Connection* connection, std::string* xmb_version);
 
-// The version recorded from a row: `current` unless the row's interface, a
-// blank and its version contain "XMB", then the first three characters of
-// the version.
-std::string xmb_version_of_row(std::string_view row, const std::string& current);
+// The version recorded from a row's interface and version: `current` unless
+// the interface, a blank and the version contain "XMB", then the first three
+// characters of the version.
+std::string xmb_version_of_row(std::string_view interface_name, std::string_view version,
+                               const std::string& current);
 
 }  // namespace velotrix
 

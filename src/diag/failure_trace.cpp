@@ -1,9 +1,8 @@
-#include "binding/failure_trace.h"
+#include "diag/failure_trace.h"
 
 #include <optional>
 #include <vector>
 
-#include "diag/trace_report.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 
@@ -14,6 +13,7 @@ namespace {
 constexpr std::string_view kHeader = "**** ERROR ";
 constexpr std::string_view kReasonLine = "ERROR       ";  // the reason starts in column 13
 constexpr std::string_view kContinuation = "            ";
+constexpr std::string_view kDestinationLine = "DESTINATION ";
 
 // The lines of `text`, split at LF, each without a CR at its end; no empty
 // last line for a text that ends with a line end.
@@ -61,9 +61,15 @@ std::string reason_line(std::string_view reason) {
 }
 
 std::string failure_trace_block(std::string_view operation, std::string_view timestamp,
-                                std::string_view reason) {
+                                std::string_view destination, std::string_view reason) {
   std::string block(kHeader);
   block.append(operation).append(" ").append(timestamp).append("\n");
+  block.append(kDestinationLine);
+  for (const char c : destination) {
+    const auto byte = static_cast<unsigned char>(c);
+    block += (byte < 0x20 || byte == 0x7F) ? '?' : c;
+  }
+  block += '\n';
   if (is_labelled_block(reason)) {
     for (const std::string_view line : lines_of(reason)) {
       if (!starts_with_letter(line)) block.append(kContinuation);
@@ -77,8 +83,12 @@ std::string failure_trace_block(std::string_view operation, std::string_view tim
   return block;
 }
 
-void append_failure_trace(std::string_view operation, std::string_view reason) {
-  append_file_once(kTraceFile, failure_trace_block(operation, local_date_time(), reason));
+bool append_failure_trace(std::string_view trace, std::string_view old_trace,
+                          std::string_view operation, std::string_view destination,
+                          std::string_view reason) {
+  rotate_when_larger(trace, old_trace, kTraceLimit);
+  return append_file_once(trace,
+                          failure_trace_block(operation, local_date_time(), destination, reason));
 }
 
 }  // namespace velotrix

@@ -1,4 +1,4 @@
-#include "binding/failure_trace.h"
+#include "diag/failure_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,25 @@ namespace {
 TEST(FailureTrace, BlockInTheClassicForm) {
   struct BlockCase {
     const char* operation;
+    const char* destination;
     const char* reason;
     const char* block;
   };
   const BlockCase cases[] = {
-      {"RfcOpen", "partner 'sap01:3300' not reached",
-       "**** ERROR RfcOpen 2026-12-18 15:04:05\nERROR       partner 'sap01:3300' not reached\n"},
-      {"RfcReceive", "two\r\nlines\n",
-       "**** ERROR RfcReceive 2026-12-18 15:04:05\nERROR       two  lines \n"},
-      {"RfcCall", "", "**** ERROR RfcCall 2026-12-18 15:04:05\nERROR       \n"},
+      {"RfcOpen", "PRD", "partner 'sap01:3300' not reached",
+       "**** ERROR RfcOpen 2026-12-18 15:04:05\nDESTINATION PRD\n"
+       "ERROR       partner 'sap01:3300' not reached\n"},
+      {"RfcReceive", "QAS", "two\r\nlines\n",
+       "**** ERROR RfcReceive 2026-12-18 15:04:05\nDESTINATION QAS\nERROR       two  lines \n"},
+      {"RfcCall", "", "", "**** ERROR RfcCall 2026-12-18 15:04:05\nDESTINATION \nERROR       \n"},
+      // A destination cannot end its line early and forge one.
+      {"RfcCall", "A\nERROR       forged", "r",
+       "**** ERROR RfcCall 2026-12-18 15:04:05\nDESTINATION A?ERROR       forged\n"
+       "ERROR       r\n"},
   };
   for (const BlockCase& c : cases) {
-    EXPECT_EQ(failure_trace_block(c.operation, "2026-12-18 15:04:05", c.reason), c.block);
+    EXPECT_EQ(failure_trace_block(c.operation, "2026-12-18 15:04:05", c.destination, c.reason),
+              c.block);
   }
 }
 
@@ -44,17 +51,18 @@ TEST(FailureTrace, LabelledBlockLineByLine) {
       "COUNTER     2";
   EXPECT_TRUE(is_labelled_block(block));
   EXPECT_EQ(reason_line(block), "partner '10.1.2.3:3300' not reached");
-  std::string expected = "**** ERROR RfcOpen 2026-12-18 15:04:05\n";
+  std::string expected = "**** ERROR RfcOpen 2026-12-18 15:04:05\nDESTINATION PRD\n";
   for (char c : block) {
     if (c != '\r') expected += c;
   }
   expected += '\n';
-  EXPECT_EQ(failure_trace_block("RfcOpen", "2026-12-18 15:04:05", block), expected);
+  EXPECT_EQ(failure_trace_block("RfcOpen", "2026-12-18 15:04:05", "PRD", block), expected);
 
   // A line that starts with no letter cannot pass for a header of its own.
   EXPECT_EQ(
-      failure_trace_block("RfcCall", "T", "LOCATION    x\n**** ERROR forged\nERROR       y\n"),
-      "**** ERROR RfcCall T\nLOCATION    x\n            **** ERROR forged\nERROR       y\n");
+      failure_trace_block("RfcCall", "T", "D", "LOCATION    x\n**** ERROR forged\nERROR       y\n"),
+      "**** ERROR RfcCall T\nDESTINATION D\nLOCATION    x\n            **** ERROR forged\n"
+      "ERROR       y\n");
 }
 
 TEST(FailureTrace, WhatIsNoLabelledBlock) {
