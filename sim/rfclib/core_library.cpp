@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/rfclib/standin.h"
@@ -14,8 +15,9 @@ namespace standin {
 namespace {
 
 using velotrix::CallOutcome;
-using velotrix::CallResult;
 using velotrix::CallTable;
+using velotrix::FailedStep;
+using velotrix::FailureKind;
 using velotrix::CallValue;
 using velotrix::FunctionCall;
 using velotrix::ValueType;
@@ -25,15 +27,32 @@ velotrix::AbortHandler& abort_handler() {
   return handler;
 }
 
-velotrix::LastError last_error() {
+velotrix::LibraryRecord last_error() {
   const LastFailure& f = last_failure();
-  return velotrix::LastError{f.key, std::string(), f.message, std::string()};
+  return velotrix::LibraryRecord{f.key, std::string(), f.message, std::string()};
+}
+
+// A failure with the core's record, its message the reason.
+velotrix::RfcFailure recorded(FailureKind kind, FailedStep step, std::string subject = {}) {
+  velotrix::RfcFailure failure;
+  failure.kind = kind;
+  failure.step = step;
+  failure.subject = std::move(subject);
+  failure.record = last_error();
+  failure.reason = failure.record->message;
+  failure.traced = true;
+  return failure;
 }
 
 // The core's error callback: the abort handler, with the last error.
 void on_broken_connection(const char* operation) {
   velotrix::AbortHandler handler = abort_handler();
-  if (handler != nullptr) handler(operation, last_error());
+  if (handler == nullptr) return;
+  const std::string_view name = operation;
+  const FailedStep step = name == "RfcCall"      ? FailedStep::kSend
+                          : name == "RfcReceive" ? FailedStep::kReceive
+                                                 : FailedStep::kInLibrary;
+  handler(recorded(FailureKind::kConnectionBroken, step, std::string(name)));
 }
 
 const char* text_or_null(const std::optional<std::string>& text) {
@@ -88,40 +107,42 @@ std::vector<Parameter> parameters_of(std::vector<CallValue>& values) {
   return list;
 }
 
-CallResult result_of(int code) {
+FailureKind kind_of(int code) {
   switch (code) {
-    case kOk:
-      return CallResult::kOk;
     case kFailure:
-      return CallResult::kFailure;
+      return FailureKind::kRejected;
     case kException:
-      return CallResult::kException;
+      return FailureKind::kAbapException;
     case kSystemException:
-      return CallResult::kSystemException;
+      return FailureKind::kSystemException;
     default:
-      return CallResult::kOther;
+      return FailureKind::kOtherCode;
   }
 }
 
-// A call that failed has the library's record and its message as the reason.
-CallOutcome outcome_of(int code, const char* exception) {
+// A call that failed at `step` has the library's record and its message as
+// the reason.
+CallOutcome outcome_of(int code, FailedStep step, const char* exception) {
   CallOutcome outcome;
-  outcome.result = result_of(code);
   if (code == kOk) return outcome;
-  outcome.last_error = last_error();
-  outcome.reason = outcome.last_error.message;
+  outcome.failure = recorded(kind_of(code), step);
   if ((code == kException || code == kSystemException) && exception != nullptr) {
-    outcome.exception = exception;
+    outcome.failure->exception = exception;
   }
   return outcome;
 }
 
-// The run cannot go on after `operation`: the outcome names it, with the
+// The step of the library's own that failed: the run cannot go on after it.
+struct Fault {
+  FailedStep step = FailedStep::kInLibrary;
+  std::string table;
+};
+
+// The run cannot go on after `fault`: the outcome names it, with the
 // library's record (which a library fault leaves as it was). A call that
-// failed keeps its class; the caller reads aborted_in first.
-void abort_after(std::string operation, CallOutcome& outcome) {
-  outcome.aborted_in = std::move(operation);
-  outcome.last_error = last_error();
+// failed gives way to it.
+void abort_after(const Fault& fault, CallOutcome& outcome) {
+  outcome.failure = recorded(FailureKind::kLibraryFault, fault.step, fault.table);
 }
 
 // The call's tables, created as the sensor creates them; those still there
@@ -136,41 +157,47 @@ class CallTables {
     for (Table* table : tables_) delete_table(table);
   }
 
-  // Creates a table per table parameter; the failing operation, or empty.
-  std::string create(const std::vector<CallTable>& tables) {
+  // Creates a table per table parameter; the failing operation, if any.
+  std::optional<Fault> create(const std::vector<CallTable>& tables) {
     for (const CallTable& table : tables) {
       Table* created = it_create(table.name.c_str(), static_cast<unsigned>(table.row_length()));
-      if (created == nullptr) return "ItCreate " + table.name;
+      if (created == nullptr) return Fault{FailedStep::kCreateTable, table.name};
       tables_.push_back(created);
       entries_.push_back({table.name, created});
     }
-    return std::string();
+    return std::nullopt;
   }
 
-  // The rows that came back; the failing operation, or empty.
-  std::string read(std::vector<CallTable>& tables) const {
+  // The rows that came back, each the values of the used fields; the
+  // failing operation, if any.
+  std::optional<Fault> read(std::vector<CallTable>& tables) const {
     for (std::size_t i = 0; i < tables.size(); ++i) {
-      const std::size_t width = tables[i].row_length();
       tables[i].rows.clear();
       for (unsigned row = 1; row <= table_row_count(tables_[i]); ++row) {
         const void* line = it_get_line(tables_[i], row);
-        if (line == nullptr) return "ItGetLine " + tables[i].name;
-        tables[i].rows.emplace_back(static_cast<const char*>(line), width);
+        if (line == nullptr) return Fault{FailedStep::kReadRows, tables[i].name};
+        const char* bytes = static_cast<const char*>(line);
+        velotrix::CallRow& values = tables[i].rows.emplace_back();
+        std::size_t offset = 0;
+        for (const velotrix::RowField& field : tables[i].fields) {
+          if (field.used) values.emplace_back(bytes + offset, field.length);
+          offset += field.length;
+        }
       }
     }
-    return std::string();
+    return std::nullopt;
   }
 
-  // Deletes the tables in their order; the failing operation, or empty.
-  std::string remove(const std::vector<CallTable>& tables) {
+  // Deletes the tables in their order; the failing operation, if any.
+  std::optional<Fault> remove(const std::vector<CallTable>& tables) {
     for (std::size_t i = 0; i < tables_.size(); ++i) {
       if (it_delete(tables_[i]) != 0) {
         tables_.erase(tables_.begin(), tables_.begin() + static_cast<std::ptrdiff_t>(i));
-        return "ItDelete " + tables[i].name;
+        return Fault{FailedStep::kDeleteTable, tables[i].name};
       }
     }
     tables_.clear();
-    return std::string();
+    return std::nullopt;
   }
 
   const std::vector<TableParameter>& entries() const { return entries_; }
@@ -193,10 +220,10 @@ class CoreConnection : public velotrix::RfcConnection {
   CallOutcome call(FunctionCall& call, velotrix::CallProgress& progress) override {
     CallTables tables;
     CallOutcome outcome;
-    std::string failed = tables.create(call.tables);
-    if (failed.empty()) failed = install_structures(call.tables);
-    if (!failed.empty()) {
-      abort_after(failed, outcome);
+    std::optional<Fault> failed = tables.create(call.tables);
+    if (!failed) failed = install_structures(call.tables);
+    if (failed) {
+      abort_after(*failed, outcome);
       return outcome;
     }
     const std::vector<Parameter> exporting = parameters_of(call.exporting);
@@ -204,28 +231,32 @@ class CoreConnection : public velotrix::RfcConnection {
     int code = send_call(handle_, call.function.c_str(), exporting, tables.entries());
     progress.sent();
     char* exception = nullptr;
+    FailedStep step = FailedStep::kSend;
     if (code == kOk) {
+      step = FailedStep::kReceive;
       code = receive_answer(handle_, importing, tables.entries(), &exception);
       progress.received();
     }
-    outcome = outcome_of(code, exception);
+    outcome = outcome_of(code, step, exception);
     if (code == kOk) failed = tables.read(call.tables);
-    if (failed.empty()) failed = tables.remove(call.tables);
-    if (!failed.empty()) abort_after(failed, outcome);
+    if (!failed) failed = tables.remove(call.tables);
+    if (failed) abort_after(*failed, outcome);
     return outcome;
   }
 
  private:
   // The tables' row structures, each installed once; the failing
-  // operation, or empty.
-  std::string install_structures(const std::vector<CallTable>& tables) {
+  // operation, if any.
+  std::optional<Fault> install_structures(const std::vector<CallTable>& tables) {
     for (const CallTable& table : tables) {
       if (structures_->count(table.structure) > 0) continue;
       TypeHandle type = 0;
-      if (install_structure(table.structure.c_str(), &type) != 0) return "RfcInstallStructure";
+      if (install_structure(table.structure.c_str(), &type) != 0) {
+        return Fault{FailedStep::kInstallStructure, table.structure};
+      }
       structures_->emplace(table.structure, type);
     }
-    return std::string();
+    return std::nullopt;
   }
 
   Handle handle_;
@@ -241,9 +272,16 @@ void CoreLibrary::set_abort_handler(velotrix::AbortHandler handler) {
 
 velotrix::OpenOutcome CoreLibrary::open(const velotrix::OpenRequest& request) {
   const Handle handle = open_handle(request);
-  if (handle == 0) return velotrix::OpenOutcome{nullptr, last_failure().message};
-  return velotrix::OpenOutcome{std::make_unique<CoreConnection>(handle, &structures_),
-                               std::string()};
+  if (handle == 0) {
+    const bool refused = last_failure().key == "RFC_ERROR_LOGON_FAILURE";
+    const FailedStep step = request.route == velotrix::OpenRoute::kDestination
+                                ? FailedStep::kOpenDestination
+                                : FailedStep::kOpen;
+    return velotrix::OpenOutcome{
+        nullptr, recorded(refused ? FailureKind::kLogonRefused : FailureKind::kConnectionBroken,
+                          step)};
+  }
+  return velotrix::OpenOutcome{std::make_unique<CoreConnection>(handle, &structures_), {}};
 }
 
 void CoreLibrary::close_all() {

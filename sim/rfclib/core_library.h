@@ -26,6 +26,9 @@ class CoreLibrary : public velotrix::RfcLibrary {
  public:
   void set_abort_handler(velotrix::AbortHandler handler) override;
   velotrix::OpenOutcome open(const velotrix::OpenRequest& request) override;
+  // The core reads SapRfc.ini in the working directory, and writes its own trace.
+  bool wants_destination_copy() const override { return true; }
+  bool writes_own_trace() const override { return true; }
   void close_all() override;
 
  private:

@@ -9,8 +9,6 @@ namespace velotrix {
 
 namespace {
 
-constexpr std::string_view kLogFile = "Velotrix.Log";
-constexpr std::string_view kOldLogFile = "Velotrix.Log.1";
 constexpr long long kLogLimit = 1024 * 1024;
 
 }  // namespace
@@ -42,11 +40,11 @@ std::string log_text(std::string_view text) {
 void TraceLog::write(std::string_view line) {
   if (state_ == State::kNone) return;
   if (state_ == State::kNotOpened) {
-    if (file_size(kLogFile) > kLogLimit) rename_file(kLogFile, kOldLogFile);
-    state_ = append_file_once(kLogFile, line) ? State::kOpen : State::kNone;
+    rotate_when_larger(path_, old_path_, kLogLimit);
+    state_ = append_file_once(path_, line) ? State::kOpen : State::kNone;
     return;
   }
-  append_file_once(kLogFile, line);
+  append_file_once(path_, line);
 }
 
 void TraceLog::line(long number, std::string_view step, std::string_view detail) {

@@ -1,5 +1,7 @@
 #include "rfc/failure_report.h"
 
+#include <algorithm>
+
 #include "diag/failure_trace.h"
 #include "output/document.h"
 #include "platform/console.h"
@@ -16,6 +18,10 @@ constexpr int kLabelWidth = 15;
 constexpr std::size_t kKeyWidth = 32;
 constexpr std::size_t kStatusWidth = 127;
 constexpr std::size_t kMessageWidth = 255;
+
+// The most of a reason a failed step's document shows: what a line of the
+// trace file holds after the label of its ERROR line.
+constexpr std::size_t kVerdictReasonWidth = 87;
 
 bool is_open_step(FailedStep step) {
   return step == FailedStep::kOpen || step == FailedStep::kOpenDestination;
@@ -90,11 +96,16 @@ LibraryRecord shown_record(const RfcFailure& failure) {
 }
 
 std::string failure_reason(const RfcFailure& failure) {
-  return reason_line(failure.reason);
+  std::string line = reason_line(failure.reason);
+  line.resize(std::min(line.size(), line.find('\0')));
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return line;
 }
 
 std::string trace_verdict(const RfcFailure& failure, bool traced) {
-  const std::string reason = failure_reason(failure);
+  const std::string reason = failure_reason(failure).substr(0, kVerdictReasonWidth);
   if (!reason.empty()) return " - " + reason;
   return traced ? " - Please Check Trace-File !" : " - Look for Trace-File";
 }

@@ -30,10 +30,12 @@ FailedStep step_of_operation(std::string_view operation);
 // internal status empty; the reason's line as the message).
 LibraryRecord shown_record(const RfcFailure& failure);
 
-// The reason in one line (a labelled block's ERROR line).
+// The reason in one line: a labelled block's ERROR line; up to a NUL, a
+// line break inside it a blank.
 std::string failure_reason(const RfcFailure& failure);
 
-// What a failed step's document adds to its text: " - " and the reason;
+// What a failed step's document adds to its text: " - " and the reason (its
+// first 87 characters, as much as a trace line holds after its label);
 // when the library gave none, " - Please Check Trace-File !" when a block
 // of the failure went to the trace file, else " - Look for Trace-File".
 std::string trace_verdict(const RfcFailure& failure, bool traced);

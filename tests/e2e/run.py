@@ -384,14 +384,32 @@ def xml_form(shown):
                    for c in shown)
 
 
+# A block the sensor writes to the trace file names its destination on the
+# line after its header; the classic library's own blocks have no such line.
+OWN_BLOCK_DESTINATION = re.compile(r"(\*\*\*\* ERROR [^\n]*\{DATE\} \{TIME\}\n)DESTINATION [^\n]*\n")
+
+
+def without_destination_lines(files):
+    """`files_after` as the classic library leaves the trace file: this run's
+    blocks (those with {DATE} {TIME}) without their destination line."""
+    files = dict(files)
+    for path, content in files.items():
+        if path.endswith("Dev_Rfc.Trc") and isinstance(content, str):
+            files[path] = OWN_BLOCK_DESTINATION.sub(r"\1", content)
+    return files
+
+
 def for_binding(case, binding):
     """A case as it runs through `binding`: its overrides for that binding
-    applied, and sapsim's log naming the open the NetWeaver library makes."""
+    applied, sapsim's log naming the open the NetWeaver library makes, and
+    for the classic library its own trace blocks."""
     case = dict(case)
     overrides = case.pop(binding, {})
     for other in ("nw", "classic"):
         case.pop(other, None)
     case.update(overrides)
+    if binding == "classic" and "files_after" in case:
+        case["files_after"] = without_destination_lines(case["files_after"])
     if binding == "nw":
         case = json.loads(re.sub(r'\\"via\\":\\"RfcOpen(Ex)?\\"',
                                  r'\\"via\\":\\"RfcOpenConnection\\"', json.dumps(case)))

@@ -224,13 +224,14 @@ def key_file_cases():
 
 
 def trace_file_cases():
-    # The version check fails without a block of its own, so the verdict comes
-    # from the trace file as the case gives it.
+    # The version check fails without a block of the library's own: whatever
+    # the trace file holds, the document's reason is the run's own, and the
+    # file is left as it was.
     failing = system("PRD", "{HOST}", 2)
     failing["functions"] = {"SXMI_VERSIONS_GET": {"rc": 1, "trace": False}}
     common = {"args": ["PRD"], "scenario": scenario(failing), "exit": 2}
     # The NetWeaver binding writes a block of its own for the failure, so the
-    # file's own contents reach the verdict through the classic library only.
+    # file's contents stay as the case gives them through the classic library only.
     own_contents = dict(common, bindings=["classic"])
 
     def files(trace):
@@ -242,21 +243,24 @@ def trace_file_cases():
     def failure(verdict):
         return error_document("Error 1014: RFC-Failure raised ! - " + verdict)
 
-    yield dict(own_contents, name="trace file with NUL bytes: a reason ends at its NUL",
-               files=files("**** ERROR RfcCall x\nERROR       the reason\0 hidden\n\0\n"),
-               stdout=failure("the reason"))
-    # The reason is Windows-1252 in the file and UTF-8 in the document.
-    yield dict(own_contents, name="trace file with 8-bit bytes: the reason in UTF-8",
-               files=files("**** ERROR RfcCall x\nERROR       Verbindung gest\xf6rt \xff\n"),
+    own_reason = failure("SXMI_VERSIONS_GET: simulated failure")
+    for what, trace in (("NUL bytes", "**** ERROR RfcCall x\nERROR       the reason\0 hidden\n\0\n"),
+                        ("8-bit bytes", "**** ERROR RfcCall x\nERROR       Verbindung gest\xf6rt \xff\n"),
+                        ("CR-only line ends", "**** ERROR RfcCall x\rERROR       the reason\r")):
+        yield dict(own_contents, name="trace file with %s: left as it is, the reason the run's own"
+                   % what, files=files(trace), stdout=own_reason,
+                   files_after={"work/Dev_Rfc.Trc": trace})
+    # The reason is Windows-1252 as the library gives it and UTF-8 in the document.
+    eight_bit = system("PRD", "{HOST}", 2)
+    eight_bit["functions"] = {"SXMI_VERSIONS_GET": {"rc": 1, "reason": "Verbindung gest\xf6rt \xff"}}
+    yield dict(common, name="a reason with 8-bit bytes: the reason in UTF-8",
+               scenario=scenario(eight_bit), files=files(None),
                stdout=failure(latin1("Verbindung gest\xf6rt \xff".encode("utf-8"))))
-    yield dict(own_contents, name="trace file with CR-only line ends: no detail line",
-               files=files("**** ERROR RfcCall x\rERROR       the reason\r"),
-               stdout=failure("Please Check Trace-File !"))
-    yield dict(common, name="trace file a directory: no trace file", files=files(None),
-               dirs=["work/Dev_Rfc.Trc"], stdout=failure("Look for Trace-File"))
-    yield unreadable(dict(common, name="trace file unreadable: no trace file",
+    yield dict(common, name="trace file a directory: the reason all the same", files=files(None),
+               dirs=["work/Dev_Rfc.Trc"], stdout=own_reason)
+    yield unreadable(dict(common, name="trace file unreadable: the reason all the same",
                           files=files("**** ERROR RfcCall x\nERROR       the reason\n"),
-                          modes={"work/Dev_Rfc.Trc": "000"}, stdout=failure("Look for Trace-File")))
+                          modes={"work/Dev_Rfc.Trc": "000"}, stdout=own_reason))
     yield dict(name="trace file a directory after a successful run: left alone", args=["PRD"],
                scenario=scenario(), files={"EXEXML/PRD.P00": profile("PRD", "{HOST}")},
                dirs=["work/Dev_Rfc.Trc"], stdout=success_document())
@@ -269,25 +273,28 @@ def destination_file_cases():
     def files(content):
         return {"EXEXML/PRD.P00": profile("PRD", "{HOST}"), "work/SapRfc.PRD": content}
 
+    # The library reads the destination file's bytes as they stand (the
+    # classic one through a copy of the run's own, gone after the run).
     for what, content in (("NUL bytes", "\0\n" + entry + "\0DEST=PRD\n"),
                           ("8-bit bytes", "* Pr\xfcfsystem \xff\n" + entry + "\xe4=\xf6\n")):
-        yield dict(common, name="destination file with %s: copied byte for byte" % what,
+        yield dict(common, name="destination file with %s: read byte for byte" % what,
                    files=files(content), stdout=success_document(),
-                   files_after={"work/SapRfc.ini": content})
+                   files_after={"work/SapRfc.ini": None, "work/SapRfc.PRD": content})
     cr_only = entry.replace("\n", "\r")
     yield dict(common, name="destination file with CR-only line ends: the destination is not found",
                files=files(cr_only), exit=2,
                stdout=error_document("Error 1011: RFC-Open for PRD failed !"),
-               files_after={"work/SapRfc.ini": cr_only,
+               files_after={"work/SapRfc.ini": None,
                             "work/Dev_Rfc.Trc": "**** ERROR RfcOpenEx {DATE} {TIME}\n"
+                                                "DESTINATION PRD\n"
                                                 "ERROR       destination PRD not found in SapRfc.ini\n"})
     yield unreadable(dict(common, name="destination file unreadable: no destination file",
                           files=files(entry), modes={"work/SapRfc.PRD": "000"},
                           stdout=success_document(), files_after={"work/SapRfc.ini": None}))
-    yield unreadable(dict(common, name="SapRfc.ini unreadable: replaced all the same",
+    yield unreadable(dict(common, name="SapRfc.ini unreadable: left untouched, the run's own copy read",
                           files=dict(files(entry), **{"work/SapRfc.ini": "DEST=OLD\n"}),
                           modes={"work/SapRfc.ini": "000"}, stdout=success_document(),
-                          files_after={"work/SapRfc.ini": entry}))
+                          files_after={"work/SapRfc.ini": "DEST=OLD\n"}))
 
 
 def log_file_cases():

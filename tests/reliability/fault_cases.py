@@ -108,7 +108,9 @@ def handler_block(operation):
 
 
 def trace_block(operation, reason):
-    return "**** ERROR %s {DATE} {TIME}\nERROR       %s\n" % (operation, reason)
+    # The block names its destination where the sensor writes it; the runner
+    # leaves that line out for the classic library's own blocks.
+    return "**** ERROR %s {DATE} {TIME}\nDESTINATION PRD\nERROR       %s\n" % (operation, reason)
 
 
 def multi_document(channels, processed, failed):
