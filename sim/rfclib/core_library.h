@@ -16,10 +16,10 @@ namespace standin {
 // An open maps the routes onto the core's partners (a destination onto the
 // connect string "CLIENT=.. USER=.. PASSWD=.. LANG=.. DEST=.."); a call
 // creates the call's tables, installs their structures once per library,
-// sends, receives, reads the rows back and deletes the tables. A table or
-// structure operation that fails ends the call with `aborted_in` naming it
-// ("ItCreate VERSIONS", "RfcInstallStructure", "ItGetLine WP_LIST_NAMES",
-// "ItDelete SRV_LIST_NUMBERS"); a connection that breaks goes to the abort
+// sends, receives, reads the rows back (the values of the used fields) and
+// deletes the tables. A failure carries the core's record; one of a table or
+// structure operation is a library fault naming its step and table (the
+// structure for an install); a connection that breaks goes to the abort
 // handler through the core's error callback, and without a handler the call
 // fails with code 1, as the classic library does.
 class CoreLibrary : public velotrix::RfcLibrary {

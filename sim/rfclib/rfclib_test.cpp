@@ -25,8 +25,12 @@ namespace standin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using velotrix::CallResult;
+using velotrix::CallRow;
+using velotrix::FailedStep;
+using velotrix::FailureKind;
 using velotrix::RfcConnection;
+using velotrix::RfcFailure;
+using Rows = std::vector<CallRow>;
 using Steps = std::vector<std::string>;
 
 const Steps kBothSteps = {"sent", "received"};
@@ -38,6 +42,14 @@ std::string prd(const std::string& extra = "") {
     "work_processes":[{"WP_NO":"01","WP_TYP":"DIA","WP_MANDT":"100","WP_BNAME":"SMITH","count":2},
                       {"WP_NO":"03","WP_TYP":"BTC","WP_WAITINF":"waiting for a long time, longer than forty"}])" +
          extra + "}]}";
+}
+
+// A row's values put end to end: the row in the dictionary's layout when
+// every field is used.
+std::string end_to_end(const CallRow& row) {
+  std::string bytes;
+  for (const std::string& value : row) bytes += value;
+  return bytes;
 }
 
 long long ms_since(Clock::time_point start) {
@@ -129,7 +141,13 @@ TEST_F(Rfclib, OpensThatFailBeforeConnectingNameTheirReason) {
     const SeamOpen s = open_seam(c.request);
     EXPECT_EQ(s.connection, nullptr) << c.name;
     EXPECT_LT(ms_since(started), 2000) << c.name;
+    EXPECT_EQ(s.failure.kind, FailureKind::kConnectionBroken) << c.name;
+    EXPECT_EQ(s.failure.step, FailedStep::kOpen) << c.name;
+    EXPECT_FALSE(s.failure.ends_run()) << c.name;
     EXPECT_EQ(s.reason, c.reason) << c.name;
+    ASSERT_TRUE(s.failure.record.has_value()) << c.name;
+    EXPECT_EQ(s.failure.record->key, "RFC_ERROR_COMMUNICATION") << c.name;
+    EXPECT_EQ(s.failure.record->message, c.reason) << c.name;
     EXPECT_EQ(last_failure().key, "RFC_ERROR_COMMUNICATION") << c.name;
     EXPECT_EQ(last_failure().message, c.reason) << c.name;
     expected += block("RfcOpen", c.reason);
@@ -147,13 +165,15 @@ TEST_F(Rfclib, OpenExReadsTypeAAndType2EntriesFromSapRfcIni) {
                        {"name":"GW","host":"{HOST}","port":3399}]})");
   write_text("SapRfc.ini", "DEST=PRD\r\nTYPE=A\r\nASHOST=" + host + "\r\nSYSNR=03\r\n" +
                                "DEST=VIAGW\nTYPE=2\nGWHOST=" + host + "\nGWSERV=sapgw99\n");
+  // The core reads the file itself, from the working directory.
+  EXPECT_TRUE(core_library().wants_destination_copy());
   // Through the seam, which builds the connect string; and a string of the
   // core's own with runs of blanks and an empty password.
   SeamOpen a = open_seam(destination_request("PRD", "100", "monitor", "Secret1", "D"));
   ASSERT_NE(a.connection, nullptr) << a.reason;
   ASSERT_NE(open_destination("CLIENT=200  USER=X PASSWD=  LANG=D DEST=VIAGW"), 0u)
       << last_failure().message;
-  EXPECT_EQ(run(*a.connection, versions_get("*")).outcome.result, CallResult::kOk);
+  EXPECT_TRUE(run(*a.connection, versions_get("*")).outcome.ok());
   core_library().close_all();
   const std::vector<std::string> lines = wait_log(5);
   ASSERT_EQ(lines.size(), 5u);
@@ -199,6 +219,8 @@ TEST_F(Rfclib, OpenExFailsForDestinationsNotFoundAndBadConnectStrings) {
   std::remove("SapRfc.ini");
   const SeamOpen s = open_seam(destination_request("PRD", "100", "U", "Pw1", "D"));
   EXPECT_EQ(s.connection, nullptr);
+  EXPECT_EQ(s.failure.kind, FailureKind::kConnectionBroken);
+  EXPECT_EQ(s.failure.step, FailedStep::kOpenDestination);
   EXPECT_EQ(s.reason, "destination PRD not found in SapRfc.ini");
   expected += block("RfcOpenEx", "destination PRD not found in SapRfc.ini");
   EXPECT_EQ(trace(), expected);
@@ -244,6 +266,8 @@ TEST_F(Rfclib, LogonAcceptedRejectedOrUnknownClient) {
   for (const Case& c : refused) {
     const SeamOpen s = open_seam(server_request(host, 0, c.client, "MONITOR     ", c.password));
     EXPECT_EQ(s.connection, nullptr) << c.reason;
+    EXPECT_EQ(s.failure.kind, FailureKind::kLogonRefused) << c.reason;
+    EXPECT_EQ(s.failure.step, FailedStep::kOpen) << c.reason;
     EXPECT_EQ(s.reason, c.reason);
     EXPECT_EQ(last_failure().key, "RFC_ERROR_LOGON_FAILURE") << c.reason;
     expected_trace += block("RfcOpen", c.reason);
@@ -281,10 +305,10 @@ TEST_F(Rfclib, ASensorRunThroughAllFourModules) {
   SeamCall r = run(c, versions_get("*"));
   EXPECT_TRUE(r.outcome.ok());
   EXPECT_EQ(r.told, kBothSteps);
-  EXPECT_EQ(r.rows(), (std::vector<std::string>{"XAL1.0       ", "XMB0.1       "}));
+  EXPECT_EQ(r.rows(), (Rows{{"XAL", "1.0       "}, {"XMB", "0.1       "}}));
   r = run(c, versions_get("XMB"));
   EXPECT_TRUE(r.outcome.ok());
-  EXPECT_EQ(r.rows(), (std::vector<std::string>{"XMB0.1       "}));
+  EXPECT_EQ(r.rows(), (Rows{{"XMB", "0.1       "}}));
 
   r = logon_ok(c);
   EXPECT_TRUE(r.outcome.ok());
@@ -297,12 +321,20 @@ TEST_F(Rfclib, ASensorRunThroughAllFourModules) {
   EXPECT_EQ(r.importing().integer, 3);
   EXPECT_TRUE(r.rows(0).empty());  // SRV_LIST_NUMBERS
   ASSERT_EQ(r.rows(1).size(), 3u);
-  const std::string dia =
-      "01DIA" + std::string(42, ' ') + "100SMITH       " + std::string(111, ' ');
+  const CallRow dia =
+      wp_list_row({{"WP_NO", "01"}, {"WP_TYP", "DIA"}, {"WP_MANDT", "100"}, {"WP_BNAME", "SMITH"}});
   EXPECT_EQ(r.rows(1)[0], dia);
   EXPECT_EQ(r.rows(1)[1], dia);
-  EXPECT_EQ(r.rows(1)[2], "03BTC" + std::string(120, ' ') +
-                              "waiting for a long time, longer than for" + std::string(8, ' '));
+  EXPECT_EQ(end_to_end(dia),
+            "01DIA" + std::string(42, ' ') + "100SMITH       " + std::string(111, ' '));
+  // The waiting information cut to its 40 characters.
+  EXPECT_EQ(r.rows(1)[2],
+            wp_list_row({{"WP_NO", "03"},
+                         {"WP_TYP", "BTC"},
+                         {"WP_WAITINF", "waiting for a long time, longer than for"}}));
+  EXPECT_EQ(end_to_end(r.rows(1)[2]), "03BTC" + std::string(120, ' ') +
+                                          "waiting for a long time, longer than for" +
+                                          std::string(8, ' '));
 
   EXPECT_TRUE(run(c, logoff("XMB")).outcome.ok());
   s.connection.reset();
@@ -318,6 +350,34 @@ TEST_F(Rfclib, ASensorRunThroughAllFourModules) {
   };
   EXPECT_EQ(wait_log(expected.size()), expected);
   EXPECT_EQ(raw_trace(), "");
+}
+
+// The sensor marks the fields it reads: a row holds their values alone, in
+// the order of the table's fields, each at its length.
+TEST_F(Rfclib, ARowHoldsTheUsedFieldsAlone) {
+  start(prd(
+      R"(,"versions":[{"interface":"XAL","version":"1.0"},{"interface":"XMB","version":"0.1"}])"));
+  SeamOpen s = open_prd_seam();
+  ASSERT_NE(s.connection, nullptr) << s.reason;
+  RfcConnection& c = *s.connection;
+  ASSERT_TRUE(logon_ok(c).outcome.ok());
+
+  const SeamCall versions = run(c, with_used(versions_get("*"), 0, {"VERSION"}));
+  ASSERT_TRUE(versions.outcome.ok());
+  EXPECT_EQ(versions.rows(), (Rows{{"1.0       "}, {"0.1       "}}));
+
+  const SeamCall read = run(c, with_used(with_used(wp_list_read("MONITOR"), 0, {}), 1,
+                                         {"WP_BNAME", "WP_TYP", "WP_MANDT"}));
+  ASSERT_TRUE(read.outcome.ok());
+  EXPECT_EQ(read.importing().integer, 3);
+  EXPECT_TRUE(read.rows(0).empty());
+  EXPECT_EQ(read.rows(1), (Rows{{"DIA", "100", "SMITH       "},
+                                {"DIA", "100", "SMITH       "},
+                                {"BTC", "   ", "            "}}));
+  const velotrix::CallTable& names = read.call.tables.at(1);
+  EXPECT_EQ(names.columns(), 3u);
+  EXPECT_EQ(velotrix::row_value(read.rows(1)[0], names.column("WP_BNAME")), "SMITH       ");
+  EXPECT_EQ(velotrix::row_value(read.rows(1)[0], names.column("WP_NO")), "");
 }
 
 TEST_F(Rfclib, ImportedCharactersAreBlankFilledOrCutToTheCallersWidth) {
@@ -341,36 +401,43 @@ TEST_F(Rfclib, EachModuleRaisesItsExceptions) {
   RfcConnection& c = *s.connection;
   struct Case {
     velotrix::FunctionCall call;
-    CallResult result;
+    FailureKind kind;
     const char* exception;
     const char* key;
   };
   const Case cases[] = {
-      {wp_list_read("MONITOR"), CallResult::kException, "NOT_LOGGED_ON",
+      {wp_list_read("MONITOR"), FailureKind::kAbapException, "NOT_LOGGED_ON",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {logoff("XMB"), CallResult::kException, "NOT_LOGGED_ON", "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {logon("", "VELOTRIX", "XMB", "0.1"), CallResult::kException, "INVALID_PARAMETERS",
+      {logoff("XMB"), FailureKind::kAbapException, "NOT_LOGGED_ON",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {logon("ACME", "   ", "XMB", "0.1"), CallResult::kException, "INVALID_PARAMETERS",
+      {logon("", "VELOTRIX", "XMB", "0.1"), FailureKind::kAbapException, "INVALID_PARAMETERS",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {logon("ACME", "VELOTRIX", "XAL", "0.1"), CallResult::kException, "UNKNOWN_INTERFACE",
+      {logon("ACME", "   ", "XMB", "0.1"), FailureKind::kAbapException, "INVALID_PARAMETERS",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {logon("ACME", "VELOTRIX", "XMB", ""), CallResult::kException, "UNKNOWN_VERSION",
+      {logon("ACME", "VELOTRIX", "XAL", "0.1"), FailureKind::kAbapException, "UNKNOWN_INTERFACE",
        "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {other_function("RFC_PING"), CallResult::kSystemException, "CALL_FUNCTION_NOT_FOUND",
+      {logon("ACME", "VELOTRIX", "XMB", ""), FailureKind::kAbapException, "UNKNOWN_VERSION",
+       "RFC_ERROR_APPLICATION_EXCEPTION"},
+      {other_function("RFC_PING"), FailureKind::kSystemException, "CALL_FUNCTION_NOT_FOUND",
        "RFC_ERROR_SYSTEM_FAILURE"},
   };
   std::string expected;
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.exception);
     const SeamCall r = run(c, k.call);
-    EXPECT_EQ(r.outcome.result, k.result) << k.exception;
-    EXPECT_EQ(r.told, kBothSteps) << k.exception;
-    EXPECT_EQ(r.outcome.exception, k.exception);
-    EXPECT_EQ(r.outcome.aborted_in, "");
-    const velotrix::LastError& e = r.outcome.last_error;
-    EXPECT_EQ(e.key, k.key) << k.exception;
+    ASSERT_FALSE(r.outcome.ok());
+    const RfcFailure& f = r.failure();
+    EXPECT_EQ(f.kind, k.kind);
+    EXPECT_EQ(f.step, FailedStep::kReceive);
+    EXPECT_EQ(f.subject, "");
+    EXPECT_FALSE(f.ends_run());
+    EXPECT_EQ(r.told, kBothSteps);
+    EXPECT_EQ(f.exception, k.exception);
+    ASSERT_TRUE(f.record.has_value());
+    const velotrix::LibraryRecord& e = *f.record;
+    EXPECT_EQ(e.key, k.key);
     EXPECT_EQ(e.message, k.call.function + ": exception " + k.exception);
-    EXPECT_EQ(r.outcome.reason, e.message);
+    EXPECT_EQ(f.reason, e.message);
     EXPECT_EQ(e.status, "");
     EXPECT_EQ(e.internal_status, "");
     expected += block("RfcReceive", e.message);
@@ -379,7 +446,7 @@ TEST_F(Rfclib, EachModuleRaisesItsExceptions) {
   // The connection goes on working after every exception.
   EXPECT_TRUE(logon_ok(c).outcome.ok());
   EXPECT_TRUE(run(c, logoff("XMB")).outcome.ok());
-  EXPECT_EQ(run(c, logoff("XMB")).outcome.exception, "NOT_LOGGED_ON");
+  EXPECT_EQ(run(c, logoff("XMB")).failure().exception, "NOT_LOGGED_ON");
 }
 
 // The core's own calls: an exception name handed out by receive_answer()
@@ -406,29 +473,31 @@ TEST_F(Rfclib, OpenDirectiveDelaysDropsGarblesOrRejects) {
   struct Case {
     const char* name;
     const char* open;
-    bool opens;
+    std::optional<FailureKind> failure;  // none: it opens
     const char* key;
     std::string trace;
     const char* log_open_tail;  // the end of the open line
     bool disconnect;
   };
+  constexpr FailureKind kBroken = FailureKind::kConnectionBroken;
+  constexpr FailureKind kRefused = FailureKind::kLogonRefused;
   const Case cases[] = {
-      {"delay", R"({"delay_ms":300})", true, "", "", R"("logon":"ok"})", false},
-      {"drop", R"({"drop":true})", false, "RFC_ERROR_COMMUNICATION",
+      {"delay", R"({"delay_ms":300})", std::nullopt, "", "", R"("logon":"ok"})", false},
+      {"drop", R"({"drop":true})", kBroken, "RFC_ERROR_COMMUNICATION",
        block("RfcOpen", "connection to partner broken"), R"("logon":"ok","drop":true})", true},
-      {"garbage", R"({"garbage":true})", false, "RFC_ERROR_COMMUNICATION",
+      {"garbage", R"({"garbage":true})", kBroken, "RFC_ERROR_COMMUNICATION",
        block("RfcOpen", "connection to partner broken"), R"("logon":"ok","garbage":true})", true},
-      {"reject", R"({"reject":true})", false, "RFC_ERROR_LOGON_FAILURE",
+      {"reject", R"({"reject":true})", kRefused, "RFC_ERROR_LOGON_FAILURE",
        block("RfcOpen", "Name or password is incorrect (repeat logon)"), R"("logon":"rejected"})",
        true},
-      {"reject with reason", R"({"reject":true,"reason":"User MONITOR is locked"})", false,
+      {"reject with reason", R"({"reject":true,"reason":"User MONITOR is locked"})", kRefused,
        "RFC_ERROR_LOGON_FAILURE", block("RfcOpen", "User MONITOR is locked"),
        R"("logon":"rejected"})", true},
       {"reject with lines", R"({"reject":true,"trace_lines":["first line","     ======> second"]})",
-       false, "RFC_ERROR_LOGON_FAILURE",
+       kRefused, "RFC_ERROR_LOGON_FAILURE",
        "**** ERROR RfcOpen {TIME}\nfirst line\n     ======> second\n", R"("logon":"rejected"})",
        true},
-      {"reject with no lines", R"({"reject":true,"trace_lines":[]})", false,
+      {"reject with no lines", R"({"reject":true,"trace_lines":[]})", kRefused,
        "RFC_ERROR_LOGON_FAILURE", "**** ERROR RfcOpen {TIME}\n", R"("logon":"rejected"})", true},
   };
   bool first = true;
@@ -443,11 +512,15 @@ TEST_F(Rfclib, OpenDirectiveDelaysDropsGarblesOrRejects) {
     }
     const auto started = Clock::now();
     SeamOpen s = open_prd_seam();
-    EXPECT_EQ(s.connection != nullptr, c.opens);
+    EXPECT_EQ(s.connection == nullptr, c.failure.has_value());
     if (std::string(c.name) == "delay") {
       EXPECT_GE(ms_since(started), 300);
     }
-    if (!c.opens) {
+    if (c.failure) {
+      EXPECT_EQ(s.failure.kind, *c.failure);
+      EXPECT_EQ(s.failure.step, FailedStep::kOpen);
+      ASSERT_TRUE(s.failure.record.has_value());
+      EXPECT_EQ(s.failure.record->key, c.key);
       EXPECT_EQ(last_failure().key, c.key);
     }
     EXPECT_EQ(trace(), c.trace);
@@ -471,6 +544,7 @@ TEST_F(Rfclib, AnOpenWithoutAnswerGivesUpAfterTenSeconds) {
   EXPECT_EQ(s.connection, nullptr);
   EXPECT_GE(waited, 9900);
   EXPECT_LT(waited, 11500);
+  EXPECT_EQ(s.failure.kind, FailureKind::kConnectionBroken);
   EXPECT_EQ(s.reason, "partner '" + host + ":3300' not reached");
   EXPECT_EQ(trace(), block("RfcOpen", "partner '" + host + ":3300' not reached"));
 }
@@ -582,10 +656,10 @@ TEST_F(Rfclib, TheOpensTenSecondsCoverItsWholeExchange) {
 
 struct DirectiveCase {
   const char* name;
-  const char* directive;  // members of the SXMI_VERSIONS_GET directive, without "at"
-  int rc;                 // the code that RfcCall or RfcReceive meets
-  CallResult result;      // the class of that code
-  const char* exception;  // as RfcReceive names it
+  const char* directive;            // members of the SXMI_VERSIONS_GET directive, without "at"
+  int rc;                           // the code that RfcCall or RfcReceive meets
+  std::optional<FailureKind> kind;  // the kind of that code; none for 0
+  const char* exception;            // as RfcReceive names it
   const char* key;
   const char* message;
   const char* trace_body;  // after the header line; null: no block at all
@@ -593,47 +667,48 @@ struct DirectiveCase {
 };
 
 const DirectiveCase kDirectives[] = {
-    {"rc 1", R"("rc":1)", 1, CallResult::kFailure, "", "RFC_ERROR_SYSTEM_FAILURE",
+    {"rc 1", R"("rc":1)", 1, FailureKind::kRejected, "", "RFC_ERROR_SYSTEM_FAILURE",
      "SXMI_VERSIONS_GET: simulated failure", "ERROR       SXMI_VERSIONS_GET: simulated failure\n",
      R"("rc":1,"exception":""})"},
-    {"rc 2", R"("rc":2)", 2, CallResult::kException, "SIMULATED_EXCEPTION",
+    {"rc 2", R"("rc":2)", 2, FailureKind::kAbapException, "SIMULATED_EXCEPTION",
      "RFC_ERROR_APPLICATION_EXCEPTION", "SXMI_VERSIONS_GET: simulated failure",
      "ERROR       SXMI_VERSIONS_GET: simulated failure\n",
      R"("rc":2,"exception":"SIMULATED_EXCEPTION"})"},
-    {"rc 2 named", R"("rc":2,"exception":"NO_VERSIONS")", 2, CallResult::kException, "NO_VERSIONS",
-     "RFC_ERROR_APPLICATION_EXCEPTION", "SXMI_VERSIONS_GET: simulated failure",
+    {"rc 2 named", R"("rc":2,"exception":"NO_VERSIONS")", 2, FailureKind::kAbapException,
+     "NO_VERSIONS", "RFC_ERROR_APPLICATION_EXCEPTION", "SXMI_VERSIONS_GET: simulated failure",
      "ERROR       SXMI_VERSIONS_GET: simulated failure\n", R"("rc":2,"exception":"NO_VERSIONS"})"},
-    {"rc 3", R"("rc":3,"exception":"SYSTEM_BUSY")", 3, CallResult::kSystemException, "SYSTEM_BUSY",
+    {"rc 3", R"("rc":3,"exception":"SYSTEM_BUSY")", 3, FailureKind::kSystemException, "SYSTEM_BUSY",
      "RFC_ERROR_SYSTEM_FAILURE", "SXMI_VERSIONS_GET: simulated failure",
      "ERROR       SXMI_VERSIONS_GET: simulated failure\n", R"("rc":3,"exception":"SYSTEM_BUSY"})"},
-    {"rc 7", R"("rc":7)", 7, CallResult::kOther, "", "RFC_ERROR_SYSTEM_FAILURE",
+    {"rc 7", R"("rc":7)", 7, FailureKind::kOtherCode, "", "RFC_ERROR_SYSTEM_FAILURE",
      "SXMI_VERSIONS_GET: simulated failure", "ERROR       SXMI_VERSIONS_GET: simulated failure\n",
      R"("rc":7,"exception":""})"},
-    {"rc -4", R"("rc":-4)", -4, CallResult::kOther, "", "RFC_ERROR_SYSTEM_FAILURE",
+    {"rc -4", R"("rc":-4)", -4, FailureKind::kOtherCode, "", "RFC_ERROR_SYSTEM_FAILURE",
      "SXMI_VERSIONS_GET: simulated failure", "ERROR       SXMI_VERSIONS_GET: simulated failure\n",
      R"("rc":-4,"exception":""})"},
-    {"reason", R"("rc":1,"reason":"Timeout during allocate")", 1, CallResult::kFailure, "",
+    {"reason", R"("rc":1,"reason":"Timeout during allocate")", 1, FailureKind::kRejected, "",
      "RFC_ERROR_SYSTEM_FAILURE", "Timeout during allocate", "ERROR       Timeout during allocate\n",
      R"("rc":1,"exception":""})"},
     {"trace lines", R"("rc":2,"trace_lines":["ERROR       one","   x  ======> two"])", 2,
-     CallResult::kException, "SIMULATED_EXCEPTION", "RFC_ERROR_APPLICATION_EXCEPTION",
+     FailureKind::kAbapException, "SIMULATED_EXCEPTION", "RFC_ERROR_APPLICATION_EXCEPTION",
      "SXMI_VERSIONS_GET: simulated failure", "ERROR       one\n   x  ======> two\n",
      R"("rc":2,"exception":"SIMULATED_EXCEPTION"})"},
-    {"no trace lines", R"("rc":1,"trace_lines":[])", 1, CallResult::kFailure, "",
+    {"no trace lines", R"("rc":1,"trace_lines":[])", 1, FailureKind::kRejected, "",
      "RFC_ERROR_SYSTEM_FAILURE", "SXMI_VERSIONS_GET: simulated failure", "",
      R"("rc":1,"exception":""})"},
-    {"no trace", R"("rc":1,"trace":false)", 1, CallResult::kFailure, "", "RFC_ERROR_SYSTEM_FAILURE",
-     "SXMI_VERSIONS_GET: simulated failure", nullptr, R"("rc":1,"exception":""})"},
-    {"drop", R"("drop":true)", 1, CallResult::kFailure, "", "RFC_ERROR_COMMUNICATION",
+    {"no trace", R"("rc":1,"trace":false)", 1, FailureKind::kRejected, "",
+     "RFC_ERROR_SYSTEM_FAILURE", "SXMI_VERSIONS_GET: simulated failure", nullptr,
+     R"("rc":1,"exception":""})"},
+    {"drop", R"("drop":true)", 1, FailureKind::kRejected, "", "RFC_ERROR_COMMUNICATION",
      "connection to partner broken", "ERROR       connection to partner broken\n",
      R"("rc":0,"exception":"","drop":true})"},
-    {"garbage", R"("garbage":true)", 1, CallResult::kFailure, "", "RFC_ERROR_COMMUNICATION",
+    {"garbage", R"("garbage":true)", 1, FailureKind::kRejected, "", "RFC_ERROR_COMMUNICATION",
      "connection to partner broken", "ERROR       connection to partner broken\n",
      R"("rc":0,"exception":"","garbage":true})"},
-    {"delay", R"("delay_ms":300)", 0, CallResult::kOk, "", "", "", nullptr,
+    {"delay", R"("delay_ms":300)", 0, std::nullopt, "", "", "", nullptr,
      R"("rc":0,"exception":""})"},
     {"rows", R"("rows":[{"interface":"XMB","version":"1.10"},{"interface":"ABC","version":"XMB"}])",
-     0, CallResult::kOk, "", "", "", nullptr, R"("rc":0,"exception":""})"},
+     0, std::nullopt, "", "", "", nullptr, R"("rc":0,"exception":""})"},
 };
 
 TEST_F(Rfclib, EveryFunctionsDirectiveAtCallAndAtReceive) {
@@ -654,26 +729,29 @@ TEST_F(Rfclib, EveryFunctionsDirectiveAtCallAndAtReceive) {
       ASSERT_NE(s.connection, nullptr);
       RfcConnection& connection = *s.connection;
       // A known last error, to see whether the call replaces it.
-      EXPECT_EQ(run(connection, other_function("Z_BEFORE")).outcome.result,
-                CallResult::kSystemException);
+      EXPECT_EQ(run(connection, other_function("Z_BEFORE")).failure().kind,
+                FailureKind::kSystemException);
       std::remove("Dev_Rfc.Trc");
 
       const auto started = Clock::now();
       const SeamCall r = run(connection, versions_get("*"));
       const long long took = ms_since(started);
-      EXPECT_EQ(r.outcome.result, c.result);
-      EXPECT_EQ(r.outcome.aborted_in, "");
       // A code at the call ends the call there, without an exception's name.
       EXPECT_EQ(r.told, at_call && c.rc != 0 ? Steps{"sent"} : kBothSteps);
-      EXPECT_EQ(r.outcome.exception, at_call ? "" : c.exception);
-      const velotrix::LastError& e = r.outcome.last_error;
-      if (c.rc != 0) {
-        EXPECT_EQ(e.key, c.key);
-        EXPECT_EQ(e.message, c.message);
-        EXPECT_EQ(r.outcome.reason, c.message);
-      } else {
-        EXPECT_EQ(e.key, "");
-        EXPECT_EQ(r.outcome.reason, "");
+      EXPECT_EQ(r.outcome.ok(), !c.kind.has_value());
+      if (c.kind && r.outcome.failure) {
+        const RfcFailure& f = *r.outcome.failure;
+        EXPECT_EQ(f.kind, *c.kind);
+        EXPECT_EQ(f.step, at_call ? FailedStep::kSend : FailedStep::kReceive);
+        EXPECT_EQ(f.subject, "");
+        // Without an abort handler a broken connection is a failed call.
+        EXPECT_FALSE(f.ends_run());
+        EXPECT_EQ(f.exception, at_call ? "" : c.exception);
+        ASSERT_TRUE(f.record.has_value());
+        EXPECT_EQ(f.record->key, c.key);
+        EXPECT_EQ(f.record->message, c.message);
+        EXPECT_EQ(f.reason, c.message);
+      } else if (!c.kind) {
         // The core's record is still the one before.
         EXPECT_EQ(last_failure().message, "Z_BEFORE: exception CALL_FUNCTION_NOT_FOUND");
       }
@@ -685,15 +763,16 @@ TEST_F(Rfclib, EveryFunctionsDirectiveAtCallAndAtReceive) {
         EXPECT_GE(took, 300);
       }
       if (std::string(c.name) == "rows") {
-        EXPECT_EQ(r.rows(), (std::vector<std::string>{"XMB1.10      ", "ABCXMB       "}));
+        EXPECT_EQ(r.rows(), (Rows{{"XMB", "1.10      "}, {"ABC", "XMB       "}}));
       } else if (c.rc == 0) {
-        EXPECT_EQ(r.rows(), (std::vector<std::string>{"XMB0.1       "}));
+        EXPECT_EQ(r.rows(), (Rows{{"XMB", "0.1       "}}));
       }
       const bool broken = c.message == std::string("connection to partner broken");
       if (broken) {
         // The connection is gone: a further call fails the same way.
         const SeamCall after = run(connection, other_function("Z_AFTER"));
-        EXPECT_EQ(after.outcome.result, CallResult::kFailure);
+        EXPECT_EQ(after.failure().kind, FailureKind::kRejected);
+        EXPECT_EQ(after.failure().step, FailedStep::kSend);
         EXPECT_EQ(after.told, Steps{"sent"});
       }
       s.connection.reset();
@@ -748,10 +827,13 @@ TEST_F(Rfclib, ReasonAndTraceSettingsApplyToAModulesOwnException) {
   SeamOpen s = open_prd_seam();
   ASSERT_NE(s.connection, nullptr);
   const SeamCall read = run(*s.connection, wp_list_read("MONITOR"));
-  EXPECT_EQ(read.outcome.exception, "NOT_LOGGED_ON");
-  EXPECT_EQ(read.outcome.last_error.message, "SXMI_XMB_WP_LIST_READ: exception NOT_LOGGED_ON");
+  EXPECT_EQ(read.failure().exception, "NOT_LOGGED_ON");
+  ASSERT_TRUE(read.failure().record.has_value());
+  EXPECT_EQ(read.failure().record->message, "SXMI_XMB_WP_LIST_READ: exception NOT_LOGGED_ON");
   EXPECT_EQ(raw_trace(), "");
-  EXPECT_EQ(run(*s.connection, logoff("XMB")).outcome.exception, "NOT_LOGGED_ON");
+  const SeamCall off = run(*s.connection, logoff("XMB"));
+  EXPECT_EQ(off.failure().exception, "NOT_LOGGED_ON");
+  EXPECT_EQ(off.failure().reason, "not logged on, says the script");
   EXPECT_EQ(trace(), block("RfcReceive", "not logged on, says the script"));
 }
 
@@ -765,28 +847,36 @@ class PrintedSteps : public velotrix::CallProgress {
   void received() override { std::fprintf(stderr, "told received\n"); }
 };
 
-[[noreturn]] void exiting_handler(std::string_view operation, const velotrix::LastError& e) {
-  std::fprintf(stderr, "handler %.*s: %s: %s\n", static_cast<int>(operation.size()),
-               operation.data(), e.key.c_str(), e.message.c_str());
+// Prints the failure it hears: kind, step, subject, whether it ends the run,
+// and the record's key and message.
+[[noreturn]] void exiting_handler(const RfcFailure& failure) {
+  const std::string kind = ::testing::PrintToString(failure.kind);
+  const std::string step = ::testing::PrintToString(failure.step);
+  const velotrix::LibraryRecord record = failure.record.value_or(velotrix::LibraryRecord{});
+  std::fprintf(stderr, "handler %s %s %s%s: %s: %s (%s)\n", kind.c_str(), step.c_str(),
+               failure.subject.c_str(), failure.ends_run() ? " ends the run" : "",
+               record.key.c_str(), record.message.c_str(), failure.reason.c_str());
   core_library().close_all();
   std::fflush(stderr);
   _exit(3);
 }
 
 // Through the seam, the core's error callback is the abort handler: it
-// hears the operation and the last error, no step that broke is told, and
-// close_all() works from inside it.
+// hears a broken connection in the step and the operation where it broke,
+// with the last error; no step that broke is told, and close_all() works
+// from inside it.
 TEST_F(Rfclib, TheHandlerIsCalledWhenTheConnectionBreaksOrAnswersGarbage) {
   struct Case {
     const char* directive;
     const char* operation;
+    const char* step;
     const char* told;  // before the handler
   };
   const Case cases[] = {
-      {R"({"drop":true,"at":"call"})", "RfcCall", ""},
-      {R"({"drop":true})", "RfcReceive", "told sent\n"},
-      {R"({"garbage":true,"at":"call"})", "RfcCall", ""},
-      {R"({"garbage":true,"at":"receive"})", "RfcReceive", "told sent\n"},
+      {R"({"drop":true,"at":"call"})", "RfcCall", "kSend", ""},
+      {R"({"drop":true})", "RfcReceive", "kReceive", "told sent\n"},
+      {R"({"garbage":true,"at":"call"})", "RfcCall", "kSend", ""},
+      {R"({"garbage":true,"at":"receive"})", "RfcReceive", "kReceive", "told sent\n"},
   };
   bool first = true;
   for (const Case& c : cases) {
@@ -811,8 +901,9 @@ TEST_F(Rfclib, TheHandlerIsCalledWhenTheConnectionBreaksOrAnswersGarbage) {
           _exit(11);  // not reached: the handler ends the process
         },
         ::testing::ExitedWithCode(3),
-        std::string("^") + c.told + "handler " + c.operation +
-            ": RFC_ERROR_COMMUNICATION: connection to partner broken\n$");
+        std::string("^") + c.told + "handler kConnectionBroken " + c.step + " " + c.operation +
+            " ends the run: RFC_ERROR_COMMUNICATION: connection to partner broken"
+            " \\(connection to partner broken\\)\n$");
     EXPECT_EQ(trace(), block(c.operation, "connection to partner broken"));
     // close_all() in the handler closed the other connection too.
     const std::vector<std::string> lines = wait_log(5);
@@ -938,10 +1029,12 @@ TEST_F(Rfclib, ItGetLineFaultHitsOnlyItsTable) {
   EXPECT_EQ(it_delete(other), 0);
 }
 
-// Through the seam a fault ends the call with the operation it hit; the
-// steps before it are told, the last error and the trace stay as they were.
-// Each system has its faults; each case has a library of its own, so that
-// no structure is installed yet.
+// Through the seam a fault ends the call, and the run, with the step it hit
+// and its table (the structure, for a structure's installation); the steps
+// before it are told, the last error and the trace stay as they were. A
+// call that failed gives way to a fault after it. Each system has its
+// faults; each case has a library of its own, so that no structure is
+// installed yet.
 TEST_F(Rfclib, AFaultEndsTheCallWithTheOperationItHit) {
   start(R"({"systems":[
     {"name":"F0","host":"{HOST}","sysnr":"00","library_faults":["ItCreate VERSIONS"]},
@@ -956,47 +1049,55 @@ TEST_F(Rfclib, AFaultEndsTheCallWithTheOperationItHit) {
     int sysnr;
     bool logged_on;  // to XMI before the call
     velotrix::FunctionCall call;
-    const char* aborted_in;
-    CallResult result;
+    std::optional<FailedStep> fault;  // none: the call succeeds
+    const char* subject;
+    bool call_failed;  // the call itself failed before the fault
     Steps told;
   };
   const Case cases[] = {
-      // Ended before it was sent: no class of a failed call.
-      {0, false, versions_get("*"), "ItCreate VERSIONS", CallResult::kOk, {}},
-      {1, false, wp_list_read("MONITOR"), "ItCreate WP_LIST_NAMES", CallResult::kOk, {}},
-      {2, false, versions_get("*"), "RfcInstallStructure", CallResult::kOk, {}},
-      {3, false, wp_list_read("MONITOR"), "RfcInstallStructure", CallResult::kOk, {}},
-      {4, false, versions_get("*"), "ItGetLine VERSIONS", CallResult::kOk, kBothSteps},
-      {5, false, versions_get("*"), "ItDelete VERSIONS", CallResult::kOk, kBothSteps},
-      {6, true, wp_list_read("MONITOR"), "ItDelete SRV_LIST_NUMBERS", CallResult::kOk, kBothSteps},
+      // Ended before it was sent.
+      {0, false, versions_get("*"), FailedStep::kCreateTable, "VERSIONS", false, {}},
+      {1, false, wp_list_read("MONITOR"), FailedStep::kCreateTable, "WP_LIST_NAMES", false, {}},
+      {2, false, versions_get("*"), FailedStep::kInstallStructure, "SXMIVERS", false, {}},
+      {3, false, wp_list_read("MONITOR"), FailedStep::kInstallStructure, "WPLISTNMS", false, {}},
+      {4, false, versions_get("*"), FailedStep::kReadRows, "VERSIONS", false, kBothSteps},
+      {5, false, versions_get("*"), FailedStep::kDeleteTable, "VERSIONS", false, kBothSteps},
+      {6, true, wp_list_read("MONITOR"), FailedStep::kDeleteTable, "SRV_LIST_NUMBERS", false,
+       kBothSteps},
       // The tables are deleted after a call that failed too.
-      {6, false, wp_list_read("MONITOR"), "ItDelete SRV_LIST_NUMBERS", CallResult::kException,
+      {6, false, wp_list_read("MONITOR"), FailedStep::kDeleteTable, "SRV_LIST_NUMBERS", true,
        kBothSteps},
       // A table that comes back empty has no row to get.
-      {7, true, wp_list_read("MONITOR"), "", CallResult::kOk, kBothSteps},
+      {7, true, wp_list_read("MONITOR"), std::nullopt, "", false, kBothSteps},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.sysnr) + (c.logged_on ? " logged on" : ""));
     CoreLibrary library;
     velotrix::OpenOutcome open = library.open(server_request(host, c.sysnr, "100", "U", "p"));
-    ASSERT_NE(open.connection, nullptr) << open.reason;
-    ASSERT_EQ(run(*open.connection, other_function("Z_BEFORE")).outcome.result,
-              CallResult::kSystemException);
+    ASSERT_NE(open.connection, nullptr) << open.failure.reason;
+    ASSERT_EQ(run(*open.connection, other_function("Z_BEFORE")).failure().kind,
+              FailureKind::kSystemException);
     if (c.logged_on) {
       ASSERT_TRUE(logon_ok(*open.connection).outcome.ok());
     }
     const std::string trace_before = raw_trace();
     const SeamCall r = run(*open.connection, c.call);
-    EXPECT_EQ(r.outcome.aborted_in, c.aborted_in);
-    EXPECT_EQ(r.outcome.ok(), *c.aborted_in == '\0' && c.result == CallResult::kOk);
-    EXPECT_EQ(r.outcome.result, c.result);
     EXPECT_EQ(r.told, c.told);
+    EXPECT_EQ(r.outcome.ok(), !c.fault.has_value());
+    if (!c.fault || !r.outcome.failure) continue;
+    const RfcFailure& f = *r.outcome.failure;
+    EXPECT_EQ(f.kind, FailureKind::kLibraryFault);
+    EXPECT_EQ(f.step, *c.fault);
+    EXPECT_EQ(f.subject, c.subject);
+    EXPECT_EQ(f.exception, "");
+    EXPECT_TRUE(f.ends_run());
     // The record as the fault left it, or as the failed call made it.
-    const char* record = c.result == CallResult::kException
-                             ? "SXMI_XMB_WP_LIST_READ: exception NOT_LOGGED_ON"
-                             : "Z_BEFORE: exception CALL_FUNCTION_NOT_FOUND";
-    EXPECT_EQ(r.outcome.last_error.message, *c.aborted_in == '\0' ? "" : record);
-    if (c.result != CallResult::kException) {
+    const char* record = c.call_failed ? "SXMI_XMB_WP_LIST_READ: exception NOT_LOGGED_ON"
+                                       : "Z_BEFORE: exception CALL_FUNCTION_NOT_FOUND";
+    ASSERT_TRUE(f.record.has_value());
+    EXPECT_EQ(f.record->message, record);
+    EXPECT_EQ(f.reason, record);
+    if (!c.call_failed) {
       EXPECT_EQ(raw_trace(), trace_before);
     }
   }
@@ -1009,13 +1110,17 @@ TEST_F(Rfclib, AStructureIsInstalledOncePerLibrary) {
     {"name":"FAULTY","host":"{HOST}","sysnr":"01","library_faults":["RfcInstallStructure"]}]})");
   CoreLibrary library;
   velotrix::OpenOutcome clean = library.open(server_request(host, 0, "100", "U", "p"));
-  ASSERT_NE(clean.connection, nullptr) << clean.reason;
+  ASSERT_NE(clean.connection, nullptr) << clean.failure.reason;
   EXPECT_TRUE(run(*clean.connection, versions_get("*")).outcome.ok());
   velotrix::OpenOutcome faulty = library.open(server_request(host, 1, "100", "U", "p"));
-  ASSERT_NE(faulty.connection, nullptr) << faulty.reason;
+  ASSERT_NE(faulty.connection, nullptr) << faulty.failure.reason;
   EXPECT_TRUE(run(*faulty.connection, versions_get("*")).outcome.ok());
+  // The first structure of the call not installed yet.
   const SeamCall other = run(*faulty.connection, wp_list_read("MONITOR"));
-  EXPECT_EQ(other.outcome.aborted_in, "RfcInstallStructure");
+  ASSERT_FALSE(other.outcome.ok());
+  EXPECT_EQ(other.failure().kind, FailureKind::kLibraryFault);
+  EXPECT_EQ(other.failure().step, FailedStep::kInstallStructure);
+  EXPECT_EQ(other.failure().subject, "SRVLISTNUM");
 }
 
 // ---- handles ---------------------------------------------------------------------------
@@ -1078,6 +1183,7 @@ TEST_F(Rfclib, TraceBlocksAreAppendedWithLocalTimeAndLineFeeds) {
   const Handle h = open_prd();
   ASSERT_NE(h, 0u);
   EXPECT_EQ(call_plain(h, "Z_GONE").receive_rc, kSystemException);
+  EXPECT_TRUE(core_library().writes_own_trace());
   const std::string raw = raw_trace();
   EXPECT_EQ(raw.find('\r'), std::string::npos);
   EXPECT_EQ(without_times(raw),

@@ -1,7 +1,73 @@
 #include "sim/rfclib/sim_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
+
+namespace velotrix {
+
+void PrintTo(FailureKind kind, std::ostream* out) {
+  switch (kind) {
+    case FailureKind::kRejected:
+      *out << "kRejected";
+      return;
+    case FailureKind::kAbapException:
+      *out << "kAbapException";
+      return;
+    case FailureKind::kSystemException:
+      *out << "kSystemException";
+      return;
+    case FailureKind::kOtherCode:
+      *out << "kOtherCode";
+      return;
+    case FailureKind::kLogonRefused:
+      *out << "kLogonRefused";
+      return;
+    case FailureKind::kConnectionBroken:
+      *out << "kConnectionBroken";
+      return;
+    case FailureKind::kLibraryFault:
+      *out << "kLibraryFault";
+      return;
+  }
+  *out << "FailureKind " << static_cast<int>(kind);
+}
+
+void PrintTo(FailedStep step, std::ostream* out) {
+  switch (step) {
+    case FailedStep::kOpen:
+      *out << "kOpen";
+      return;
+    case FailedStep::kOpenDestination:
+      *out << "kOpenDestination";
+      return;
+    case FailedStep::kSend:
+      *out << "kSend";
+      return;
+    case FailedStep::kReceive:
+      *out << "kReceive";
+      return;
+    case FailedStep::kCreateTable:
+      *out << "kCreateTable";
+      return;
+    case FailedStep::kInstallStructure:
+      *out << "kInstallStructure";
+      return;
+    case FailedStep::kReadRows:
+      *out << "kReadRows";
+      return;
+    case FailedStep::kDeleteTable:
+      *out << "kDeleteTable";
+      return;
+    case FailedStep::kInLibrary:
+      *out << "kInLibrary";
+      return;
+  }
+  *out << "FailedStep " << static_cast<int>(step);
+}
+
+}  // namespace velotrix
 
 namespace standin {
 
@@ -90,7 +156,8 @@ velotrix::RfcLibrary& core_library() {
 
 SeamOpen open_seam(const velotrix::OpenRequest& request) {
   velotrix::OpenOutcome outcome = core_library().open(request);
-  return SeamOpen{std::move(outcome.connection), std::move(outcome.reason)};
+  std::string reason = outcome.failure.reason;
+  return SeamOpen{std::move(outcome.connection), std::move(outcome.failure), std::move(reason)};
 }
 
 velotrix::OpenRequest server_request(std::optional<std::string> host, int sysnr, std::string client,
@@ -185,6 +252,25 @@ FunctionCall other_function(std::string_view function) {
   FunctionCall call;
   call.function = std::string(function);
   return call;
+}
+
+FunctionCall with_used(FunctionCall call, std::size_t table,
+                       std::initializer_list<std::string_view> used) {
+  for (RowField& field : call.tables.at(table).fields) {
+    field.used = std::find(used.begin(), used.end(), field.name) != used.end();
+  }
+  return call;
+}
+
+velotrix::CallRow wp_list_row(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+  velotrix::CallRow row;
+  for (const RowField& field : wplistnms_fields()) {
+    const auto given = std::find_if(values.begin(), values.end(),
+                                    [&](const auto& value) { return value.first == field.name; });
+    row.push_back(blank_filled(given == values.end() ? "" : given->second, field.length));
+  }
+  return row;
 }
 
 SeamCall run(velotrix::RfcConnection& connection, FunctionCall call) {

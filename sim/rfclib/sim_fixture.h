@@ -5,15 +5,27 @@
 #ifndef VELOTRIX_SIM_RFCLIB_SIM_FIXTURE_H_
 #define VELOTRIX_SIM_RFCLIB_SIM_FIXTURE_H_
 
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/rfclib/core_library.h"
 #include "sim/rfclib/sim_process.h"
 #include "sim/rfclib/standin.h"
+
+namespace velotrix {
+
+// The seam's kinds and steps by their names in the test's messages.
+void PrintTo(FailureKind kind, std::ostream* out);
+void PrintTo(FailedStep step, std::ostream* out);
+
+}  // namespace velotrix
 
 namespace standin {
 
@@ -40,10 +52,12 @@ CoreCall call_plain(Handle handle, const char* function);
 
 velotrix::RfcLibrary& core_library();
 
-// Opens with the route of the request; the reason when the open failed.
+// Opens with the route of the request; the failure when the open failed,
+// and its reason.
 struct SeamOpen {
   std::unique_ptr<velotrix::RfcConnection> connection;
-  std::string reason;
+  velotrix::RfcFailure failure;
+  std::string reason;  // failure.reason
 };
 SeamOpen open_seam(const velotrix::OpenRequest& request);
 
@@ -69,6 +83,15 @@ velotrix::FunctionCall wp_list_read(std::string_view user);
 velotrix::FunctionCall logoff(std::string_view interface_name);
 velotrix::FunctionCall other_function(std::string_view function);
 
+// `call` with only the fields named in `used` of its table `table` marked used.
+velotrix::FunctionCall with_used(velotrix::FunctionCall call, std::size_t table,
+                                 std::initializer_list<std::string_view> used);
+
+// A WP_LIST_NAMES row as wp_list_read() gets it back: the fields named in
+// `values` with their values, every field blank-filled to its length.
+velotrix::CallRow wp_list_row(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> values);
+
 // A call through the seam: its outcome, the steps it told ("sent",
 // "received", in the order told), and the call with what came back.
 struct SeamCall {
@@ -76,7 +99,9 @@ struct SeamCall {
   std::vector<std::string> told;
   velotrix::FunctionCall call;
 
-  const std::vector<std::string>& rows(std::size_t table = 0) const {
+  // The call's failure; throws (failing the test) when it succeeded.
+  const velotrix::RfcFailure& failure() const { return outcome.failure.value(); }
+  const std::vector<velotrix::CallRow>& rows(std::size_t table = 0) const {
     return call.tables.at(table).rows;
   }
   const velotrix::CallValue& importing(std::size_t value = 0) const {
