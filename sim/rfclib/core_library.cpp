@@ -17,9 +17,9 @@ namespace {
 
 using velotrix::CallOutcome;
 using velotrix::CallTable;
+using velotrix::CallValue;
 using velotrix::FailedStep;
 using velotrix::FailureKind;
-using velotrix::CallValue;
 using velotrix::FunctionCall;
 using velotrix::ValueType;
 
@@ -279,8 +279,8 @@ velotrix::OpenOutcome CoreLibrary::open(const velotrix::OpenRequest& request) {
                                 ? FailedStep::kOpenDestination
                                 : FailedStep::kOpen;
     return velotrix::OpenOutcome{
-        nullptr, recorded(refused ? FailureKind::kLogonRefused : FailureKind::kConnectionBroken,
-                          step)};
+        nullptr,
+        recorded(refused ? FailureKind::kLogonRefused : FailureKind::kConnectionBroken, step)};
   }
   return velotrix::OpenOutcome{std::make_unique<CoreConnection>(handle, &structures_), {}};
 }

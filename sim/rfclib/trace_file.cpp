@@ -67,10 +67,16 @@ bool append_once(const char* path, std::string_view bytes) {
   HANDLE h = open_regular_file(path, FILE_APPEND_DATA,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) return false;
+  // Windows writes an append whole; Wine does not between processes unless
+  // the writers take turns, so they do, on a byte far past any end.
+  OVERLAPPED at = {};
+  at.OffsetHigh = 0x7FFFFFFE;
+  const bool locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
   DWORD written = 0;
   const bool ok =
       WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&
       written == bytes.size();
+  if (locked) UnlockFileEx(h, 0, 1, 0, &at);
   CloseHandle(h);
   return ok;
 #else

@@ -239,8 +239,8 @@ class ClassicLibrary final : public RfcLibrary {
             ? open_destination(f, request, records.get(), &outcome.failure.reason)
             : open_with_options(f, request, records.get());
     if (handle == 0) {
-      outcome.failure = open_failure(request, std::move(outcome.failure.reason),
-                                     classic_last_error(f));
+      outcome.failure =
+          open_failure(request, std::move(outcome.failure.reason), classic_last_error(f));
       return outcome;
     }
     auto connection = std::make_unique<ClassicConnection>(state_, handle, std::move(records));

@@ -91,7 +91,6 @@ class NetWeaverConnection final : public RfcConnection {
 
 namespace {
 
-
 struct CodeName {
   NwReturnCode code;
   const char* name;
@@ -610,8 +609,7 @@ CallOutcome NetWeaverConnection::call(FunctionCall& call, CallProgress& progress
   return {};
 }
 
-CallOutcome NetWeaverConnection::failed(FailedStep step, const NwFailure& failure,
-                                        bool can_break) {
+CallOutcome NetWeaverConnection::failed(FailedStep step, const NwFailure& failure, bool can_break) {
   return {failure_of(step, failure, can_break)};
 }
 

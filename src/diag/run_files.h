@@ -15,7 +15,8 @@ struct RunFiles {
   std::string log = "Velotrix.Log";
   std::string old_log = "Velotrix.Log.1";
   // "SapRfc.ini.<process id>": no other run of the directory picks it.
-  std::string destination_copy = "SapRfc.ini";
+  // Empty: no copy can be made.
+  std::string destination_copy;
 };
 
 // The files of the running process, in the working directory.

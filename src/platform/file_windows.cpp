@@ -36,6 +36,11 @@ bool is_reserved_device_name(std::string_view path) {
 // covers, and appends must go on while a rotation holds it.
 constexpr DWORD kRotationLockOffsetHigh = 0x7FFFFFFF;
 
+// Where an append's lock sits, as far past the end as the rotation's. Windows
+// writes an append whole, but Wine does not between processes: there two
+// appends at once may overwrite or split each other unless they take turns.
+constexpr DWORD kAppendLockOffsetHigh = 0x7FFFFFFE;
+
 // True when both handles are open on the same file of the same volume.
 bool same_file(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION first;
@@ -87,9 +92,15 @@ bool append_file_once(std::string_view windows_path, std::string_view content) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  // Appenders take turns; where the system refuses the lock, its append is
+  // whole all the same.
+  OVERLAPPED at = {};
+  at.OffsetHigh = kAppendLockOffsetHigh;
+  const bool locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
   DWORD written = 0;
   const BOOL ok =
       WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  if (locked) UnlockFileEx(h, 0, 1, 0, &at);
   CloseHandle(h);
   return ok && written == content.size();
 }

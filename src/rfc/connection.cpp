@@ -67,8 +67,7 @@ void trace_failure(const ConnectionRecords& records, RfcFailure* failure) {
     return;
   }
   failure->traced = append_failure_trace(records.files->trace, records.files->old_trace,
-                                         step_name(*failure), records.destination,
-                                         failure->reason);
+                                         step_name(*failure), records.destination, failure->reason);
 }
 
 // The run's own copy of the destination file, for a library that reads it
@@ -76,6 +75,7 @@ void trace_failure(const ConnectionRecords& records, RfcFailure* failure) {
 // Should the deadline or a fault end the process while it is there, it is
 // removed first. False when it could not be written.
 bool install_copy(const std::string& copy, std::string_view text) {
+  if (copy.empty()) return false;
   set_passing_file(host_path(copy));
   if (write_file(copy, text)) return true;
   remove_file(copy);

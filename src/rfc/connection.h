@@ -46,8 +46,7 @@ class Connection {
   Connection() = default;
   // `copy` is the run's copy of a destination file the connection was
   // opened with, removed when it closes.
-  Connection(std::unique_ptr<RfcConnection> connection, ConnectionRecords records,
-             std::string copy)
+  Connection(std::unique_ptr<RfcConnection> connection, ConnectionRecords records, std::string copy)
       : connection_(std::move(connection)), records_(std::move(records)), copy_(std::move(copy)) {}
   // No connection, for the reason the library gave.
   explicit Connection(RfcFailure failure) : open_failure_(std::move(failure)) {}

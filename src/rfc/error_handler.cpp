@@ -29,7 +29,8 @@ void install_error_handler(RfcLibrary* library, TraceLog* log, Dialect dialect,
 }
 
 void rfc_error_handler(const RfcFailure& failure) {
-  const ExitStatus status = write_error_block(failure, handler_context.dialect, handler_context.log);
+  const ExitStatus status =
+      write_error_block(failure, handler_context.dialect, handler_context.log);
   // The close may block inside the library: the block is written and the
   // document finished before it, and the deadline ends a close that hangs.
   set_fault_operation("RfcClose");

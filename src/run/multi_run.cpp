@@ -67,9 +67,11 @@ std::string label_for(ItemLabel label, const std::string& entry, const SystemPro
 // One listed system: its profile read, its visit, its channel. A faulty
 // profile still opens and closes its connection. A failure that ends the
 // run writes its error block; the exit status then comes back.
-std::optional<ExitStatus> visit_listed_system(const std::string& entry, const Parameters& parameters,
-                         const SensorLocation& location, const ServerGroup& group,
-                         ProcessLifetime* lifetime, GroupReport* report) {
+std::optional<ExitStatus> visit_listed_system(const std::string& entry,
+                                              const Parameters& parameters,
+                                              const SensorLocation& location,
+                                              const ServerGroup& group, ProcessLifetime* lifetime,
+                                              GroupReport* report) {
   report->begin_visit();
   InputFile file;
   if (!open_input(location.sensor_dir + entry, &file)) {
@@ -88,11 +90,11 @@ std::optional<ExitStatus> visit_listed_system(const std::string& entry, const Pa
   }
   const std::string label = label_for(group.label, entry, profile);
   ExitStatus aborted = ExitStatus::kAborted;
-  const VisitReport hooks{
-      [&](const WpCounts& counts) { report->write_channel(counts, label); },
-      [&](const RfcFailure& failure) {
-        aborted = write_error_block(failure, parameters.dialect, &lifetime->trace_log);
-      }};
+  const VisitReport hooks{[&](const WpCounts& counts) { report->write_channel(counts, label); },
+                          [&](const RfcFailure& failure) {
+                            aborted = write_error_block(failure, parameters.dialect,
+                                                        &lifetime->trace_log);
+                          }};
   const VisitResult visit = visit_system(profile, !read.fault.ok(), parameters, lifetime, hooks);
   if (visit.end == VisitEnd::kAborted) return aborted;
   const bool processed = visit.end == VisitEnd::kProcessed;
@@ -143,6 +145,8 @@ void GroupReport::write_channel(const WpCounts& counts, std::string_view label) 
   const StdoutHold hold;
   write_item_channel(counts, usage_options(parameters_), item_, label, &document_);
   if (!script_v2()) write_stdout(document_.take());
+  // ScriptV2 keeps the channel for the end: the deadline's document has it from now on.
+  leave_deadline_summary();
 }
 
 void GroupReport::end_visit(Visit visit) {

@@ -59,13 +59,13 @@ ExitStatus run_single_system(const CommandLine& command_line, std::string_view p
 
   Document document(DocumentForm{parameters.dialect, parameters.selected_channel});
   ExitStatus aborted = ExitStatus::kAborted;
-  const VisitReport report{
-      [&](const WpCounts& counts) {
-        compose_usage_document(counts, usage_options(parameters), profile.destination, &document);
-      },
-      [&](const RfcFailure& failure) {
-        aborted = write_error_block(failure, parameters.dialect, log);
-      }};
+  const VisitReport report{[&](const WpCounts& counts) {
+                             compose_usage_document(counts, usage_options(parameters),
+                                                    profile.destination, &document);
+                           },
+                           [&](const RfcFailure& failure) {
+                             aborted = write_error_block(failure, parameters.dialect, log);
+                           }};
   const VisitResult visit = visit_system(profile, false, parameters, lifetime, report);
   switch (visit.end) {
     case VisitEnd::kNotOpened:

@@ -40,8 +40,7 @@ VisitResult visit_system(const SystemProfile& profile, bool profile_fault,
   if (!connection.is_open()) return {VisitEnd::kNotOpened, {}};
   if (profile_fault) return {VisitEnd::kProfileFault, {}};
 
-  if (StepResult checked = xmi_versions_check(&connection, &lifetime->xmb_version);
-      !checked.ok()) {
+  if (StepResult checked = xmi_versions_check(&connection, &lifetime->xmb_version); !checked.ok()) {
     return step_failed(std::move(checked), report);
   }
   const XmiSession session{"XMB", lifetime->xmb_version};

@@ -152,9 +152,8 @@ StepResult read_wp_usage(Connection* connection, std::string_view user_name,
   const std::size_t user = processes.column("WP_BNAME");
   WpCounts tally{};
   for (const CallRow& row : processes.rows) {
-    tally_wp_process(
-        {row_value(row, type), row_value(row, client_column), row_value(row, user)}, client,
-        &tally);
+    tally_wp_process({row_value(row, type), row_value(row, client_column), row_value(row, user)},
+                     client, &tally);
   }
   *counts = tally;
   return result;

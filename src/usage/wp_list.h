@@ -3,9 +3,8 @@
 #ifndef VELOTRIX_USAGE_WP_LIST_H_
 #define VELOTRIX_USAGE_WP_LIST_H_
 
-#include <string_view>
-
 #include <cstddef>
+#include <string_view>
 
 #include "rfc/call_values.h"
 #include "seam/rfc_library.h"

@@ -48,8 +48,7 @@ FunctionCall sxmi_logoff(const XmiSession& session) {
   return call;
 }
 
-StepResult xmi_logon(Connection* connection, const ExternalName& name,
-                     const XmiSession& session) {
+StepResult xmi_logon(Connection* connection, const ExternalName& name, const XmiSession& session) {
   FunctionCall call = sxmi_logon(name, session);
   return session_result(connection->call(call), session);
 }

@@ -35,8 +35,7 @@ FunctionCall sxmi_logon(const ExternalName& name, const XmiSession& session);
 FunctionCall sxmi_logoff(const XmiSession& session);
 
 // The logon and logoff steps: success, or the failure text of the outcome.
-StepResult xmi_logon(Connection* connection, const ExternalName& name,
-                     const XmiSession& session);
+StepResult xmi_logon(Connection* connection, const ExternalName& name, const XmiSession& session);
 StepResult xmi_logoff(Connection* connection, const XmiSession& session);
 
 }  // namespace velotrix

@@ -92,8 +92,8 @@ class ScriptedConnection : public RfcConnection {
   CallOutcome call(FunctionCall& call, CallProgress& progress) override {
     state_->calls.push_back({system_, number_, call.function, call.exporting});
     if (!state_->open[number_ - 1]) {
-      return {scripted_failure(FailureKind::kConnectionBroken, FailedStep::kSend,
-                               "connection closed")};
+      return {
+          scripted_failure(FailureKind::kConnectionBroken, FailedStep::kSend, "connection closed")};
     }
     const ScriptedSystem& system = state_->systems.at(system_);
     const auto found = system.functions.find(call.function);
@@ -101,8 +101,7 @@ class ScriptedConnection : public RfcConnection {
       progress.sent();
       progress.received();
       return {scripted_failure(FailureKind::kSystemException, FailedStep::kReceive,
-                               "function module " + call.function + " not found",
-                               "FU_NOT_FOUND")};
+                               "function module " + call.function + " not found", "FU_NOT_FOUND")};
     }
     const ScriptedAnswer& answer = found->second;
     if (answer.failure.has_value()) {

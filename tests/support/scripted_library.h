@@ -61,7 +61,7 @@ ScriptedSystem monitored_system(std::vector<ScriptedRow> processes,
 // One open as the library got it.
 struct RecordedOpen {
   OpenRequest request;
-  std::string system;  // the scripted system it reached; empty when none
+  std::string system;   // the scripted system it reached; empty when none
   unsigned number = 0;  // the connection's number; 0 when the open failed
 };
 

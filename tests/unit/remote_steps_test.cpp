@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rfc/connection.h"
@@ -18,30 +19,24 @@ namespace {
 
 constexpr const char* kHost = "sap01";
 
-// An open connection to the scripted system kHost, for the steps to call.
-class StepTest : public ::testing::Test {
- protected:
-  StepTest() : log_(false, "Velotrix.Log", "Velotrix.Log.1") {}
-
-  ScriptedSystem& system() { return library_.system(kHost); }
-
-  Connection* connection() {
-    if (!connection_.is_open()) {
-      SystemProfile profile;
-      profile.destination = "NO_SUCH_DESTINATION_FILE";
-      profile.hostname = kHost;
-      profile.sysnr = "00";
-      const ConnectionRecords records{&log_, &files_, false, profile.destination};
-      connection_ = open_rfc_connection(&library_, profile, {}, &carried_, records);
-    }
-    return &connection_;
+// An open connection to the scripted system kHost, as the steps get it. The
+// script may change while the connection is open.
+struct OpenedSystem {
+  explicit OpenedSystem(ScriptedSystem script = {}) {
+    library.system(kHost) = std::move(script);
+    SystemProfile profile;
+    profile.destination = "NO_SUCH_DESTINATION_FILE";
+    profile.hostname = kHost;
+    connection = open_rfc_connection(&library, profile, {}, &carried,
+                                     {&log, &files, false, profile.destination});
   }
+  ScriptedSystem& system() { return library.system(kHost); }
 
-  ScriptedLibrary library_;
-  TraceLog log_;
-  RunFiles files_;
-  CarriedSystemNumber carried_;
-  Connection connection_;
+  ScriptedLibrary library;
+  TraceLog log{false, "Velotrix.Log", "Velotrix.Log.1"};
+  RunFiles files;
+  CarriedSystemNumber carried;
+  Connection connection;
 };
 
 enum class Step { kVersions, kLogon, kLogoff, kList };
@@ -60,11 +55,9 @@ const char* function_of(Step step) {
   return "";
 }
 
-using OutcomeTest = StepTest;
-
 // Each outcome of each step in the step's words; a broken connection and a
 // fault of the library's own end the run, whatever the step.
-TEST_F(OutcomeTest, EachOutcomeInTheStepsWords) {
+TEST(RemoteSteps, EachOutcomeInTheStepsWords) {
   struct Case {
     Step step;
     const char* version;  // the session's version
@@ -94,8 +87,8 @@ TEST_F(OutcomeTest, EachOutcomeInTheStepsWords) {
        "Exception.: XMB(0.1) NOT_LOGGED_ON", false},
       {Step::kLogon, "   ", FailureKind::kAbapException, FailedStep::kReceive, "INVALID_VERSION",
        "Exception.: XMB(   ) INVALID_VERSION", false},
-      {Step::kLogon, "0.1", FailureKind::kRejected, FailedStep::kSend, "",
-       "RFC Failure raised...", false},
+      {Step::kLogon, "0.1", FailureKind::kRejected, FailedStep::kSend, "", "RFC Failure raised...",
+       false},
       {Step::kLogon, "0.1", FailureKind::kSystemException, FailedStep::kReceive, "",
        "System exception raised...", false},
       {Step::kLogon, "0.1", FailureKind::kOtherCode, FailedStep::kReceive, "",
@@ -121,8 +114,8 @@ TEST_F(OutcomeTest, EachOutcomeInTheStepsWords) {
 
       {Step::kList, "0.1", FailureKind::kAbapException, FailedStep::kReceive, "NO_DATA",
        "Exception.: XMB - NO_DATA", false},
-      {Step::kList, "0.1", FailureKind::kRejected, FailedStep::kSend, "",
-       "RFC Failure raised...", false},
+      {Step::kList, "0.1", FailureKind::kRejected, FailedStep::kSend, "", "RFC Failure raised...",
+       false},
       {Step::kList, "0.1", FailureKind::kSystemException, FailedStep::kReceive, "",
        "System exception raised...", false},
       {Step::kList, "0.1", FailureKind::kOtherCode, FailedStep::kReceive, "",
@@ -136,20 +129,11 @@ TEST_F(OutcomeTest, EachOutcomeInTheStepsWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(function_of(c.step)) + " -> " + c.text);
-    ScriptedLibrary library;
-    RfcFailure failure =
-        scripted_failure(c.kind, c.failed_step, "partner says no", c.exception);
-    failure.subject = "WP_LIST_NAMES";
-    library.system(kHost).functions[function_of(c.step)] = answer_failure(failure);
-    SystemProfile profile;
-    profile.destination = "NO_SUCH_DESTINATION_FILE";
-    profile.hostname = kHost;
-    TraceLog log(false, "Velotrix.Log", "Velotrix.Log.1");
-    RunFiles files;
-    CarriedSystemNumber carried;
-    Connection connection = open_rfc_connection(&library, profile, {}, &carried,
-                                                {&log, &files, false, profile.destination});
-    ASSERT_TRUE(connection.is_open());
+    OpenedSystem opened;
+    opened.system().functions[function_of(c.step)] =
+        answer_failure(scripted_failure(c.kind, c.failed_step, "partner says no", c.exception));
+    Connection* connection = &opened.connection;
+    ASSERT_TRUE(connection->is_open());
 
     const XmiSession session{"XMB", c.version};
     std::string xmb_version = "0.1";
@@ -157,15 +141,15 @@ TEST_F(OutcomeTest, EachOutcomeInTheStepsWords) {
     const StepResult result = [&] {
       switch (c.step) {
         case Step::kVersions:
-          return xmi_versions_check(&connection, &xmb_version);
+          return xmi_versions_check(connection, &xmb_version);
         case Step::kLogon:
-          return xmi_logon(&connection, {"COMPANY", "PRODUCT"}, session);
+          return xmi_logon(connection, {"COMPANY", "PRODUCT"}, session);
         case Step::kLogoff:
-          return xmi_logoff(&connection, session);
+          return xmi_logoff(connection, session);
         case Step::kList:
           break;
       }
-      return read_wp_usage(&connection, "MONITOR", session, std::nullopt, &counts);
+      return read_wp_usage(connection, "MONITOR", session, std::nullopt, &counts);
     }();
 
     EXPECT_FALSE(result.ok());
@@ -176,21 +160,22 @@ TEST_F(OutcomeTest, EachOutcomeInTheStepsWords) {
     EXPECT_EQ(result.failure->kind, c.kind);
     EXPECT_EQ(result.failure->step, c.failed_step);
     EXPECT_EQ(result.failure->reason, "partner says no");
-    EXPECT_EQ(library.functions_called(), std::vector<std::string>{function_of(c.step)});
+    EXPECT_EQ(opened.library.functions_called(), std::vector<std::string>{function_of(c.step)});
   }
 }
 
 // The values each step sends: blank-filled to their widths, the ones the
 // call cannot do without marked required.
-TEST_F(StepTest, TheValuesEachStepSends) {
-  system() = monitored_system({});
+TEST(RemoteSteps, TheValuesEachStepSends) {
+  OpenedSystem opened(monitored_system({}));
+  Connection* connection = &opened.connection;
   const XmiSession session{"XMB", "0.1"};
   std::string xmb_version(kNoXmbVersion);
   WpCounts counts{};
-  EXPECT_TRUE(xmi_versions_check(connection(), &xmb_version).ok());
-  EXPECT_TRUE(xmi_logon(connection(), {"COMPANY", "PRODUCT"}, session).ok());
-  EXPECT_TRUE(read_wp_usage(connection(), "MONITOR", session, std::nullopt, &counts).ok());
-  EXPECT_TRUE(xmi_logoff(connection(), session).ok());
+  EXPECT_TRUE(xmi_versions_check(connection, &xmb_version).ok());
+  EXPECT_TRUE(xmi_logon(connection, {"COMPANY", "PRODUCT"}, session).ok());
+  EXPECT_TRUE(read_wp_usage(connection, "MONITOR", session, std::nullopt, &counts).ok());
+  EXPECT_TRUE(xmi_logoff(connection, session).ok());
 
   struct Sent {
     const char* name;
@@ -207,11 +192,11 @@ TEST_F(StepTest, TheValuesEachStepSends) {
        {"INTERN_RFC_DEST", std::string(32, ' '), false}},
       {{"INTERFACE", "XMB", true}},
   };
-  ASSERT_EQ(library_.functions_called(),
+  ASSERT_EQ(opened.library.functions_called(),
             (std::vector<std::string>{"SXMI_VERSIONS_GET", "SXMI_LOGON", "SXMI_XMB_WP_LIST_READ",
                                       "SXMI_LOGOFF"}));
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const RecordedCall& call = library_.calls()[i];
+    const RecordedCall& call = opened.library.calls()[i];
     SCOPED_TRACE(call.function);
     ASSERT_EQ(call.exporting.size(), expected[i].size());
     for (std::size_t v = 0; v < expected[i].size(); ++v) {
@@ -225,7 +210,7 @@ TEST_F(StepTest, TheValuesEachStepSends) {
 // The version check records the version of the last row that names XMB,
 // its first three characters; rows that name none, and a failed check,
 // leave the version recorded before.
-TEST_F(StepTest, TheVersionCheckRecordsTheXmbVersion) {
+TEST(RemoteSteps, TheVersionCheckRecordsTheXmbVersion) {
   struct Case {
     const char* what;
     std::vector<ScriptedRow> rows;
@@ -252,52 +237,41 @@ TEST_F(StepTest, TheVersionCheckRecordsTheXmbVersion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedLibrary library;
     ScriptedAnswer answer = answer_rows("VERSIONS", c.rows);
     if (c.fails) answer.failure = scripted_failure(FailureKind::kRejected, FailedStep::kReceive);
-    library.system(kHost).functions["SXMI_VERSIONS_GET"] = answer;
-    SystemProfile profile;
-    profile.hostname = kHost;
-    profile.destination = "NO_SUCH_DESTINATION_FILE";
-    TraceLog log(false, "Velotrix.Log", "Velotrix.Log.1");
-    RunFiles files;
-    CarriedSystemNumber carried;
-    Connection connection = open_rfc_connection(&library, profile, {}, &carried,
-                                                {&log, &files, false, profile.destination});
+    OpenedSystem opened;
+    opened.system().functions["SXMI_VERSIONS_GET"] = answer;
     std::string xmb_version = "9.9";
-    EXPECT_EQ(xmi_versions_check(&connection, &xmb_version).ok(), !c.fails);
+    EXPECT_EQ(xmi_versions_check(&opened.connection, &xmb_version).ok(), !c.fails);
     EXPECT_EQ(xmb_version, c.recorded);
   }
 }
 
 ScriptedRow process(const char* type, const char* client, const char* user) {
   // WP_PID and WP_STATUS are in the row, but the tally does not read them.
-  return {{"WP_NO", "00"},
-          {"WP_TYP", type},
-          {"WP_PID", "4711"},
-          {"WP_STATUS", "running"},
-          {"WP_MANDT", client},
-          {"WP_BNAME", user}};
+  return {{"WP_NO", "00"},          {"WP_TYP", type},     {"WP_PID", "4711"},
+          {"WP_STATUS", "running"}, {"WP_MANDT", client}, {"WP_BNAME", user}};
 }
 
 // The tally reads the type, the client and the user of each row by their
 // field names: a process with a user is busy, and with a client selected it
 // counts for the client when its client is the one selected.
-TEST_F(StepTest, TheTallyOfTheListByFieldName) {
-  system().functions["SXMI_XMB_WP_LIST_READ"] = answer_rows(
-      "WP_LIST_NAMES", {
-                           process("DIA", "100", "ANNA"),
-                           process("DIA", "200", "BERT"),
-                           process("DIA", "100", ""),
-                           process("dia", "100", "CARL"),
-                           process("BGD", "100", "BATCHUSER"),
-                           process("BTC", "200", ""),
-                           process("ENQ", "000", ""),
-                           process("UPD", "100", "DORA"),
-                           process("UP2", "", ""),
-                           process("SPO", "200", "SPOOLER"),
-                           process("XYZ", "100", "EVE"),
-                       });
+TEST(WpUsage, TheTallyOfTheListByFieldName) {
+  OpenedSystem opened;
+  opened.system().functions["SXMI_XMB_WP_LIST_READ"] =
+      answer_rows("WP_LIST_NAMES", {
+                                       process("DIA", "100", "ANNA"),
+                                       process("DIA", "200", "BERT"),
+                                       process("DIA", "100", ""),
+                                       process("dia", "100", "CARL"),
+                                       process("BGD", "100", "BATCHUSER"),
+                                       process("BTC", "200", ""),
+                                       process("ENQ", "000", ""),
+                                       process("UPD", "100", "DORA"),
+                                       process("UP2", "", ""),
+                                       process("SPO", "200", "SPOOLER"),
+                                       process("XYZ", "100", "EVE"),
+                                   });
   struct Case {
     std::optional<std::string> client;
     WpCounts counts;
@@ -311,7 +285,8 @@ TEST_F(StepTest, TheTallyOfTheListByFieldName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.client.value_or("no client"));
     WpCounts counts{};
-    ASSERT_TRUE(read_wp_usage(connection(), "MONITOR", {"XMB", "0.1"}, c.client, &counts).ok());
+    ASSERT_TRUE(
+        read_wp_usage(&opened.connection, "MONITOR", {"XMB", "0.1"}, c.client, &counts).ok());
     for (std::size_t i = 0; i < kWpClasses; ++i) {
       EXPECT_EQ(counts[i].total, c.counts[i].total) << "class " << i;
       EXPECT_EQ(counts[i].busy, c.counts[i].busy) << "class " << i;
@@ -322,19 +297,19 @@ TEST_F(StepTest, TheTallyOfTheListByFieldName) {
 
 // A list that fails leaves the counts as they were; one that comes back
 // empty counts nothing.
-TEST_F(StepTest, AFailedListCountsNothing) {
+TEST(WpUsage, AFailedListLeavesTheCounts) {
+  OpenedSystem opened;
   WpCounts counts{};
   counts[0] = {5, 4, 3};
-  system().functions["SXMI_XMB_WP_LIST_READ"] =
-      answer_failure(scripted_failure(FailureKind::kAbapException, FailedStep::kReceive, "",
-                                      "NO_DATA"));
-  EXPECT_FALSE(read_wp_usage(connection(), "MONITOR", {"XMB", "0.1"}, "100", &counts).ok());
+  opened.system().functions["SXMI_XMB_WP_LIST_READ"] = answer_failure(
+      scripted_failure(FailureKind::kAbapException, FailedStep::kReceive, "", "NO_DATA"));
+  EXPECT_FALSE(read_wp_usage(&opened.connection, "MONITOR", {"XMB", "0.1"}, "100", &counts).ok());
   EXPECT_EQ(counts[0].total, 5u);
   EXPECT_EQ(counts[0].busy, 4u);
   EXPECT_EQ(counts[0].client_busy, 3u);
 
-  system().functions["SXMI_XMB_WP_LIST_READ"] = answer_rows("WP_LIST_NAMES", {});
-  EXPECT_TRUE(read_wp_usage(connection(), "MONITOR", {"XMB", "0.1"}, "100", &counts).ok());
+  opened.system().functions["SXMI_XMB_WP_LIST_READ"] = answer_rows("WP_LIST_NAMES", {});
+  EXPECT_TRUE(read_wp_usage(&opened.connection, "MONITOR", {"XMB", "0.1"}, "100", &counts).ok());
   for (const WpClassCount& count : counts) EXPECT_EQ(count.total, 0u);
 }
 
