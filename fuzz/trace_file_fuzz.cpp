@@ -1,18 +1,58 @@
-// Fuzz target: the trace file reader on any content of "Dev_Rfc.Trc". The
-// verdict it gives is one of its three forms, the reason no longer than a
-// line's piece, and the error document made of it stays a well-formed
-// UTF-8 document whatever bytes the trace holds.
-#include "diag/trace_report.h"
+// Fuzz target: the trace block the sensor writes for a failure of a library
+// that writes none of its own, and the trace verdict of a failed step's
+// document, with any bytes as the failure's reason and as the destination.
+// The block keeps its shape (its header the one line that reads as one, the
+// destination's line second, every line ended); the verdict is one of its
+// three forms, one line no longer than a trace line holds after its label,
+// and the error document made of it stays a well-formed UTF-8 document.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diag/failure_trace.h"
 #include "fuzz/fuzz_support.h"
 #include "output/document.h"
-#include "platform/file.h"
+#include "rfc/failure_report.h"
 
 using namespace velotrix;
 
 namespace {
 
 constexpr std::string_view kFailure = "Error 1014: RFC-Failure raised !";
-constexpr std::size_t kLongestReason = kShortLinePiece - 12;  // less the columns before the reason
+constexpr std::string_view kHeader = "**** ERROR ";
+constexpr std::string_view kDestinationLine = "DESTINATION ";
+constexpr std::string_view kTimestamp = "2026-12-18 15:04:05";
+constexpr std::size_t kLongestReason = 87;  // a trace line's piece, less the label
+
+// The lines of a block, each without its LF; false when the block does not
+// end with one.
+bool split_lines(std::string_view block, std::vector<std::string_view>* lines) {
+  while (!block.empty()) {
+    const std::size_t end = block.find('\n');
+    if (end == std::string_view::npos) return false;
+    lines->push_back(block.substr(0, end));
+    block.remove_prefix(end + 1);
+  }
+  return true;
+}
+
+void check_block(std::string_view operation, std::string_view destination,
+                 std::string_view reason) {
+  const std::string block = failure_trace_block(operation, kTimestamp, destination, reason);
+  std::vector<std::string_view> lines;
+  if (!split_lines(block, &lines)) rule_broken("a line of the block without its end", block);
+  if (lines.size() < 3) rule_broken("a block without its reason", block);
+  const std::string header = std::string(kHeader) + std::string(operation) + " ";
+  if (!lines[0].starts_with(header)) rule_broken("a block that starts with no header", block);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].starts_with(kHeader)) rule_broken("a second header in the block", block);
+  }
+  if (!lines[1].starts_with(kDestinationLine)) rule_broken("no destination line second", block);
+  for (const char c : lines[1]) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) rule_broken("a control byte in the destination", block);
+  }
+}
 
 // The length of the UTF-8 sequence at the start of `text` when it is one
 // an XML text may hold (no overlong form, no surrogate, no C1 control, no
@@ -73,6 +113,24 @@ void check_document(std::string_view document) {
   }
 }
 
+void check_verdict(std::string_view reason, bool traced) {
+  RfcFailure failure;
+  failure.kind = FailureKind::kRejected;
+  failure.step = FailedStep::kReceive;
+  failure.reason = reason;
+  failure.traced = traced;
+  const std::string verdict = trace_verdict(failure, traced);
+  if (verdict != " - Look for Trace-File" && verdict != " - Please Check Trace-File !") {
+    if (!verdict.starts_with(" - ") || verdict.size() == 3) rule_broken("a verdict out of shape");
+    if (verdict.size() - 3 > kLongestReason) rule_broken("a reason beyond its line", verdict);
+    if (verdict.find('\0') != std::string::npos) rule_broken("a NUL byte in the reason");
+  }
+  if (verdict.find_first_of("\r\n") != std::string::npos) {
+    rule_broken("a line end in the verdict", verdict);
+  }
+  check_document(error_document(std::string(kFailure) + verdict));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -81,15 +139,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  write_scratch_file("Dev_Rfc.Trc", as_text(data, size));
-  static std::string verdict;
-  run_in_scratch_dir([] { verdict = trace_verdict(); });
-  if (verdict != " - Look for Trace-File" && verdict != " - Please Check Trace-File !") {
-    if (!verdict.starts_with(" - ") || verdict.size() == 3) rule_broken("a verdict out of shape");
-    if (verdict.size() - 3 > kLongestReason) rule_broken("a reason beyond its line", verdict);
-    if (verdict.find('\n') != std::string::npos) rule_broken("a line end in the reason");
-    if (verdict.find('\0') != std::string::npos) rule_broken("a NUL byte in the reason");
-  }
-  check_document(error_document(std::string(kFailure) + verdict));
+  const std::string_view input = as_text(data, size);
+  // The input is the reason, and the destination too: each is written on
+  // its own terms, so one input tries both.
+  check_block("RfcCall", input, input);
+  check_block("RfcOpenEx", "PRD", input);
+  check_block("ItDelete VERSIONS", input, "");
+  check_verdict(input, false);
+  check_verdict(input, true);
   return 0;
 }

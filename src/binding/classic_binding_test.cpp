@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -264,7 +265,10 @@ FunctionCall two_table_call() {
   call.importing = {{"NOTE", ValueType::kChar, "12345", 0}, {"COUNT", ValueType::kInteger, "", 0}};
   call.tables = {
       {"FIRST", "SFIRST", {{"HOST", ValueType::kBytes, 4}, {"NO", ValueType::kBytes, 2}}, {}},
-      {"SECOND", "SSECOND", {{"TYP", ValueType::kChar, 3}, {"ID", ValueType::kChar, 2}}, {"old"}},
+      {"SECOND",
+       "SSECOND",
+       {{"TYP", ValueType::kChar, 3}, {"ID", ValueType::kChar, 2}},
+       {CallRow{"old", "ro"}}},
   };
   return call;
 }
@@ -342,14 +346,14 @@ TEST_F(ClassicBinding, OpenRecordsPerRoute) {
   }
 }
 
-void record_abort_placeholder(std::string_view, const LastError&) {}
+void record_abort_placeholder(const RfcFailure&) {}
 
 // A value with a blank goes in double quotes; the library is pointed at the
-// SapRfc.ini of the working directory by its full path, whatever RFC_INI
+// run's copy of the destination file by its full path, whatever RFC_INI
 // named before.
 TEST_F(ClassicBinding, DestinationOpenQuotesBlanksAndSetsRfcIni) {
   std::string installed;
-  ASSERT_TRUE(working_directory_file("SapRfc.ini", &installed));
+  ASSERT_TRUE(working_directory_file("SapRfc.ini.4242", &installed));
   ASSERT_TRUE(set_environment_variable("RFC_INI", "/elsewhere/saprfc.ini"));
   OpenRequest request;
   request.route = OpenRoute::kDestination;
@@ -358,6 +362,7 @@ TEST_F(ClassicBinding, DestinationOpenQuotesBlanksAndSetsRfcIni) {
   request.user = "MONITOR";
   request.password = "two words ";
   request.language = "D";
+  request.destination_copy = "SapRfc.ini.4242";
   const std::unique_ptr<RfcConnection> connection = library_->open(request).connection;
   ASSERT_NE(connection, nullptr);
   EXPECT_EQ(fake.log, (std::vector<std::string>{
@@ -418,30 +423,54 @@ TEST_F(ClassicBinding, WhatAnOpenHandsOverLivesAsLongAsTheConnection) {
   unsetenv("RFC_INI");
 }
 
+// A failed open gives the library's reason and its last error verbatim; the
+// last error's key tells a refused logon from a connection not made.
 TEST_F(ClassicBinding, FailedOpenGivesTheLibrarysReason) {
   struct Case {
     const char* name;
     OpenRoute route;
     const char* record_message;  // RfcOpenEx's own record
+    const char* key;             // of the last error
     const char* reason;
+    FailureKind kind;
+    FailedStep step;
   };
   const Case cases[] = {
-      {"RfcOpen: the last error", OpenRoute::kApplicationServer, "", "logon refused"},
+      {"RfcOpen: the last error", OpenRoute::kApplicationServer, "", "RFC_ERROR_LOGON_FAILURE",
+       "logon refused", FailureKind::kLogonRefused, FailedStep::kOpen},
+      {"RfcOpen through a gateway", OpenRoute::kGateway, "", "RFC_ERROR_COMMUNICATION",
+       "logon refused", FailureKind::kConnectionBroken, FailedStep::kOpen},
       {"RfcOpenEx: its record", OpenRoute::kDestination, "destination unknown",
-       "destination unknown"},
-      {"RfcOpenEx, empty record: the last error", OpenRoute::kDestination, "", "logon refused"},
+       "RFC_ERROR_COMMUNICATION", "destination unknown", FailureKind::kConnectionBroken,
+       FailedStep::kOpenDestination},
+      {"RfcOpenEx, empty record: the last error", OpenRoute::kDestination, "",
+       "RFC_ERROR_LOGON_FAILURE", "logon refused", FailureKind::kLogonRefused,
+       FailedStep::kOpenDestination},
   };
   for (const Case& c : cases) {
     fake = FakeLibrary{};
     fake.open_fails = true;
     fake.open_ex_message = c.record_message;
+    put(fake.last_error.key, c.key);
+    put(fake.last_error.status, "ST");
     put(fake.last_error.message, "logon refused");
+    put(fake.last_error.intstat, "IS");
     OpenRequest request = server_request();
     request.route = c.route;
     const OpenOutcome outcome = library_->open(request);
     EXPECT_EQ(outcome.connection, nullptr) << c.name;
-    EXPECT_EQ(outcome.reason, c.reason) << c.name;
+    EXPECT_EQ(outcome.failure.reason, c.reason) << c.name;
+    EXPECT_EQ(outcome.failure.kind, c.kind) << c.name;
+    EXPECT_EQ(outcome.failure.step, c.step) << c.name;
+    EXPECT_FALSE(outcome.failure.ends_run()) << c.name;
+    EXPECT_TRUE(outcome.failure.traced) << c.name << ": the library writes its own trace";
+    ASSERT_TRUE(outcome.failure.record.has_value()) << c.name;
+    EXPECT_EQ(outcome.failure.record->key, c.key) << c.name;
+    EXPECT_EQ(outcome.failure.record->status, "ST") << c.name;
+    EXPECT_EQ(outcome.failure.record->message, "logon refused") << c.name;
+    EXPECT_EQ(outcome.failure.record->internal_status, "IS") << c.name;
   }
+  unsetenv("RFC_INI");
 }
 
 TEST_F(ClassicBinding, ConnectionsCloseOnceAndNotAfterCloseAll) {
@@ -491,43 +520,47 @@ std::vector<std::string> lines(const char* const (&list)[N]) {
   return {std::begin(list), std::end(list)};
 }
 
+// Where the call failed, by the library's record: a table or structure
+// operation that fails ends the run (a library fault naming the step and its
+// table), a failed RfcCall is the call's failure.
 TEST_F(ClassicBinding, CallStepsAndWhereTheyStop) {
   struct Case {
     const char* name;
     std::string fault;
     int call_code;
     std::vector<std::string> log;
-    CallResult result;
-    std::string aborted_in;
+    std::optional<FailureKind> kind;  // none: the call went through
+    FailedStep step;
+    std::string subject;
     std::string last_message;
   };
   const std::vector<std::string> through = {kCall, "sent", kReceive, "received"};
   const Case cases[] = {
       {"all goes through", "", 0,
        steps({lines(kCreates), lines(kInstalls), through, lines(kReads), lines(kDeletes)}),
-       CallResult::kOk, "", ""},
+       std::nullopt, FailedStep::kSend, "", ""},
       {"ItCreate fails: the first table goes quietly", "ItCreate SECOND", 0,
-       steps({lines(kCreates), {"ItDelete FIRST"}}), CallResult::kOk, "ItCreate SECOND",
-       "ItCreate SECOND failed"},
+       steps({lines(kCreates), {"ItDelete FIRST"}}), FailureKind::kLibraryFault,
+       FailedStep::kCreateTable, "SECOND", "ItCreate SECOND failed"},
       {"RfcInstallStructure fails: no call", "RfcInstallStructure SSECOND", 0,
-       steps({lines(kCreates), lines(kInstalls), lines(kDeletes)}), CallResult::kOk,
-       "RfcInstallStructure", "RfcInstallStructure SSECOND failed"},
+       steps({lines(kCreates), lines(kInstalls), lines(kDeletes)}), FailureKind::kLibraryFault,
+       FailedStep::kInstallStructure, "SSECOND", "RfcInstallStructure SSECOND failed"},
       {"RfcCall fails: no receive, the tables deleted", "", 1,
        steps({lines(kCreates), lines(kInstalls), {kCall, "sent"}, lines(kDeletes)}),
-       CallResult::kFailure, "", "call refused"},
+       FailureKind::kRejected, FailedStep::kSend, "", "call refused"},
       {"ItGetLine fails: no further row, the tables go quietly", "ItGetLine SECOND", 0,
        steps({lines(kCreates),
               lines(kInstalls),
               through,
               {"ItGetLine FIRST 1", "ItGetLine SECOND 1"},
               lines(kDeletes)}),
-       CallResult::kOk, "ItGetLine SECOND", "ItGetLine SECOND failed"},
+       FailureKind::kLibraryFault, FailedStep::kReadRows, "SECOND", "ItGetLine SECOND failed"},
       {"ItDelete fails: the second goes quietly", "ItDelete FIRST", 0,
        steps({lines(kCreates), lines(kInstalls), through, lines(kReads), lines(kDeletes)}),
-       CallResult::kOk, "ItDelete FIRST", "ItDelete FIRST failed"},
-      {"a failed call keeps its class when ItDelete fails", "ItDelete FIRST", 1,
+       FailureKind::kLibraryFault, FailedStep::kDeleteTable, "FIRST", "ItDelete FIRST failed"},
+      {"a failed call whose table ItDelete fails ends the run there", "ItDelete FIRST", 1,
        steps({lines(kCreates), lines(kInstalls), {kCall, "sent"}, lines(kDeletes)}),
-       CallResult::kFailure, "ItDelete FIRST", "ItDelete FIRST failed"},
+       FailureKind::kLibraryFault, FailedStep::kDeleteTable, "FIRST", "ItDelete FIRST failed"},
   };
   for (const Case& c : cases) {
     fake = FakeLibrary{};
@@ -540,47 +573,64 @@ TEST_F(ClassicBinding, CallStepsAndWhereTheyStop) {
     LoggedProgress progress;
     const CallOutcome outcome = connection->call(call, progress);
     EXPECT_EQ(fake.log, c.log) << c.name;
-    EXPECT_EQ(outcome.result, c.result) << c.name;
-    EXPECT_EQ(outcome.aborted_in, c.aborted_in) << c.name;
-    EXPECT_EQ(outcome.last_error.message, c.last_message) << c.name;
     // Only the table whose ItDelete failed is still the library's.
     EXPECT_EQ(fake.tables.size(), c.fault.starts_with("ItDelete") ? 1u : 0u) << c.name;
+    if (!c.kind.has_value()) {
+      EXPECT_TRUE(outcome.ok()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(outcome.failure.has_value()) << c.name;
+    const RfcFailure& failure = *outcome.failure;
+    EXPECT_EQ(failure.kind, *c.kind) << c.name;
+    EXPECT_EQ(failure.ends_run(), *c.kind == FailureKind::kLibraryFault) << c.name;
+    EXPECT_EQ(failure.step, c.step) << c.name;
+    EXPECT_EQ(failure.subject, c.subject) << c.name;
+    EXPECT_EQ(failure.reason, c.last_message) << c.name;
+    EXPECT_TRUE(failure.traced) << c.name;
+    ASSERT_TRUE(failure.record.has_value()) << c.name;
+    EXPECT_EQ(failure.record->message, c.last_message) << c.name;
   }
 }
 
-TEST_F(ClassicBinding, ResultClassesPerCode) {
+TEST_F(ClassicBinding, FailureKindsPerCode) {
   struct Case {
     int call_code;
     int receive_code;
     const char* exception;
-    CallResult result;
+    FailureKind kind;
     const char* expected_exception;
   };
   const Case cases[] = {
-      {0, 1, "X", CallResult::kFailure, ""},
-      {0, 2, "NOT_FOUND", CallResult::kException, "NOT_FOUND"},
-      {0, 3, "SYSTEM_FAILURE", CallResult::kSystemException, "SYSTEM_FAILURE"},
-      {0, 2, nullptr, CallResult::kException, ""},
-      {0, 9, "X", CallResult::kOther, ""},
-      {2, 0, "X", CallResult::kException, ""},  // no receive, so no exception's name
-      {3, 0, "X", CallResult::kSystemException, ""},
-      {-1, 0, "X", CallResult::kOther, ""},
+      {0, 1, "X", FailureKind::kRejected, ""},
+      {0, 2, "NOT_FOUND", FailureKind::kAbapException, "NOT_FOUND"},
+      {0, 3, "SYSTEM_FAILURE", FailureKind::kSystemException, "SYSTEM_FAILURE"},
+      {0, 2, nullptr, FailureKind::kAbapException, ""},
+      {0, 9, "X", FailureKind::kOtherCode, ""},
+      {2, 0, "X", FailureKind::kAbapException, ""},  // no receive, so no exception's name
+      {3, 0, "X", FailureKind::kSystemException, ""},
+      {-1, 0, "X", FailureKind::kOtherCode, ""},
   };
   std::unique_ptr<RfcConnection> connection = library_->open(server_request()).connection;
   for (const Case& c : cases) {
     fake.call_code = c.call_code;
     fake.receive_code = c.receive_code;
     fake.exception = c.exception;
+    put(fake.last_error.key, "RFC_ERROR_SYSTEM_FAILURE");
     FunctionCall call = two_table_call();
     LoggedProgress progress;
     const CallOutcome outcome = connection->call(call, progress);
     const std::string where = std::to_string(c.call_code) + "/" + std::to_string(c.receive_code);
-    EXPECT_EQ(outcome.result, c.result) << where;
-    EXPECT_EQ(outcome.exception, c.expected_exception) << where;
-    EXPECT_EQ(outcome.reason, c.call_code != 0 ? "call refused" : "receive refused") << where;
-    EXPECT_EQ(outcome.last_error.message, outcome.reason) << where;
-    EXPECT_TRUE(outcome.aborted_in.empty()) << where;
-    EXPECT_EQ(call.tables[1].rows, std::vector<std::string>{"old"}) << where;
+    ASSERT_TRUE(outcome.failure.has_value()) << where;
+    const RfcFailure& failure = *outcome.failure;
+    EXPECT_EQ(failure.kind, c.kind) << where;
+    EXPECT_EQ(failure.step, c.call_code != 0 ? FailedStep::kSend : FailedStep::kReceive) << where;
+    EXPECT_EQ(failure.exception, c.expected_exception) << where;
+    EXPECT_EQ(failure.reason, c.call_code != 0 ? "call refused" : "receive refused") << where;
+    ASSERT_TRUE(failure.record.has_value()) << where;
+    EXPECT_EQ(failure.record->message, failure.reason) << where;
+    EXPECT_EQ(failure.record->key, "RFC_ERROR_SYSTEM_FAILURE") << where;
+    EXPECT_FALSE(failure.ends_run()) << where;
+    EXPECT_EQ(call.tables[1].rows, (std::vector<CallRow>{{"old", "ro"}})) << where;
   }
 }
 
@@ -592,8 +642,24 @@ TEST_F(ClassicBinding, AnswerIsCopiedBack) {
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(call.importing[0].text, "hello");
   EXPECT_EQ(call.importing[1].integer, 42);
-  EXPECT_EQ(call.tables[0].rows, std::vector<std::string>{"ABCDEF"});
-  EXPECT_EQ(call.tables[1].rows, (std::vector<std::string>{"abcde", "fghij"}));  // "old" replaced
+  EXPECT_EQ(call.tables[0].rows, (std::vector<CallRow>{{"ABCD", "EF"}}));
+  // The rows that came back take the place of those the table held.
+  EXPECT_EQ(call.tables[1].rows, (std::vector<CallRow>{{"abc", "de"}, {"fgh", "ij"}}));
+}
+
+// A row holds the values of the fields the caller reads alone, in their
+// order; the library's row is laid out with all of them all the same.
+TEST_F(ClassicBinding, RowsHoldTheUsedFieldsAlone) {
+  std::unique_ptr<RfcConnection> connection = library_->open(server_request()).connection;
+  FunctionCall call = two_table_call();
+  call.tables[0].fields[0].used = false;
+  call.tables[1].fields[1].used = false;
+  fake.log.clear();
+  LoggedProgress progress;
+  ASSERT_TRUE(connection->call(call, progress).ok());
+  EXPECT_EQ(call.tables[0].rows, (std::vector<CallRow>{{"EF"}}));
+  EXPECT_EQ(call.tables[1].rows, (std::vector<CallRow>{{"abc"}, {"fgh"}}));
+  EXPECT_EQ(fake.log.front(), kCreates[0]);
 }
 
 // SAP documents that RfcReceive is given the table list RfcCall was given.
@@ -622,32 +688,64 @@ TEST_F(ClassicBinding, StructuresAreInstalledOncePerLibrary) {
 
 // ---- The abort handler ---------------------------------------------------
 
-std::string handled_operation;
-LastError handled_error;
+RfcFailure handled_failure;
+int handled_calls = 0;
 
-void record_abort(std::string_view operation, const LastError& error) {
-  handled_operation = operation;
-  handled_error = error;
+void record_abort(const RfcFailure& failure) {
+  handled_failure = failure;
+  ++handled_calls;
 }
 
+// The library names the operation in which the connection broke; the
+// handler gets the broken connection there, with the library's last error,
+// each field to its end.
 TEST_F(ClassicBinding, TrampolinePassesTheLastErrorEachFieldToItsEnd) {
+  struct OperationCase {
+    const char* operation;  // null: the library named none
+    FailedStep step;
+  };
+  const OperationCase cases[] = {
+      {"RfcReceive", FailedStep::kReceive},
+      {"RfcCall", FailedStep::kSend},
+      {"RfcClose", FailedStep::kInLibrary},
+      {nullptr, FailedStep::kInLibrary},
+  };
   library_->set_abort_handler(record_abort);
   ASSERT_NE(fake.handler, nullptr);
   std::memset(fake.last_error.key, 'K', sizeof fake.last_error.key);  // no NUL in the field
   put(fake.last_error.status, "S");
   put(fake.last_error.message, "connection closed");
   put(fake.last_error.intstat, "CLOSED");
-  char operation[] = "RfcReceive";
-  fake.handler(operation);
-  EXPECT_EQ(handled_operation, "RfcReceive");
-  EXPECT_EQ(handled_error.key, std::string(sizeof fake.last_error.key, 'K'));
-  EXPECT_EQ(handled_error.status, "S");
-  EXPECT_EQ(handled_error.message, "connection closed");
-  EXPECT_EQ(handled_error.internal_status, "CLOSED");
+  for (const OperationCase& c : cases) {
+    const std::string name = c.operation != nullptr ? c.operation : "";
+    handled_calls = 0;
+    handled_failure = RfcFailure{};
+    std::string operation = name;
+    fake.handler(c.operation != nullptr ? operation.data() : nullptr);
+    EXPECT_EQ(handled_calls, 1) << name;
+    EXPECT_EQ(handled_failure.kind, FailureKind::kConnectionBroken) << name;
+    EXPECT_EQ(handled_failure.step, c.step) << name;
+    EXPECT_EQ(handled_failure.subject, name) << name;
+    EXPECT_TRUE(handled_failure.ends_run()) << name;
+    EXPECT_EQ(handled_failure.reason, "connection closed") << name;
+    EXPECT_TRUE(handled_failure.traced) << name;
+    ASSERT_TRUE(handled_failure.record.has_value()) << name;
+    EXPECT_EQ(handled_failure.record->key, std::string(sizeof fake.last_error.key, 'K'));
+    EXPECT_EQ(handled_failure.record->status, "S");
+    EXPECT_EQ(handled_failure.record->message, "connection closed");
+    EXPECT_EQ(handled_failure.record->internal_status, "CLOSED");
+  }
 
   library_->set_abort_handler(nullptr);
   EXPECT_EQ(fake.handler, nullptr);
   EXPECT_EQ(fake.log, (std::vector<std::string>{"RfcEnvironment handler", "RfcEnvironment none"}));
+}
+
+// The library reads the destination file itself, through RFC_INI, and
+// writes its own trace.
+TEST_F(ClassicBinding, ReadsItsCopyOfTheDestinationFileAndWritesItsOwnTrace) {
+  EXPECT_TRUE(library_->wants_destination_copy());
+  EXPECT_TRUE(library_->writes_own_trace());
 }
 
 }  // namespace

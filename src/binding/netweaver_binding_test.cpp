@@ -20,7 +20,8 @@
 #include "binding/netweaver_api.h"
 #include "binding/netweaver_functions.h"
 #include "binding/netweaver_library.h"
-#include "diag/trace_report.h"
+#include "diag/failure_trace.h"
+#include "diag/run_files.h"
 #include "platform/file.h"
 #include "platform/scratch_directory.h"
 #include "platform/windows_1252.h"
@@ -473,13 +474,10 @@ class NetWeaverBinding : public ::testing::Test {
     library_.reset();
     // Every function container is destroyed, on every way out of a call.
     EXPECT_EQ(state_.destroyed, state_.functions.size());
+    // The binding writes no trace of its own: the connection writes the
+    // blocks of its failures (rfc/connection.h).
+    EXPECT_FALSE(entry_present(RunFiles{}.trace));
     fake = nullptr;
-  }
-
-  std::string trace() const {
-    std::string content;
-    read_file(kTraceFile, &content);
-    return content;
   }
 
   std::unique_ptr<RfcConnection> open_server() {
@@ -493,45 +491,23 @@ class NetWeaverBinding : public ::testing::Test {
   ScratchDirectory scratch_{"netweaver_binding"};
 };
 
-// True for "yyyy-mm-dd hh:mm:ss".
-bool is_timestamp(std::string_view text) {
-  const std::string_view shape = "dddd-dd-dd dd:dd:dd";
-  if (text.size() != shape.size()) return false;
-  for (std::size_t index = 0; index < shape.size(); ++index) {
-    const bool digit = text[index] >= '0' && text[index] <= '9';
-    if (shape[index] == 'd' ? !digit : text[index] != shape[index]) return false;
-  }
-  return true;
-}
-
-// The trace holds exactly one block of `operation` with the lines `body`
-// after its header, at any time.
-void expect_trace_lines(const std::string& trace, const std::string& operation,
-                        const std::string& body) {
-  const std::string header = "**** ERROR " + operation + " ";
-  const std::size_t line_end = trace.find('\n');
-  ASSERT_NE(line_end, std::string::npos) << testing::PrintToString(trace);
-  EXPECT_EQ(trace.substr(0, header.size()), header) << testing::PrintToString(trace);
-  EXPECT_TRUE(is_timestamp(std::string_view(trace).substr(header.size(), line_end - header.size())))
-      << testing::PrintToString(trace);
-  EXPECT_EQ(trace.substr(line_end + 1), body);
-}
-
-// The trace holds exactly one block of `operation` with `reason`, at any time.
-void expect_trace_block(const std::string& trace, const std::string& operation,
-                        const std::string& reason) {
-  expect_trace_lines(trace, operation, "ERROR       " + reason + "\n");
+// A failure as this binding gives it: no record of the classic library's,
+// and no block in the trace file.
+void expect_own_failure(const RfcFailure& failure, const std::string& what) {
+  EXPECT_FALSE(failure.record.has_value()) << what;
+  EXPECT_FALSE(failure.traced) << what;
 }
 
 // ---- Opening ---------------------------------------------------------------
 
 // Per route, what reaches RfcOpenConnection; the connections are numbered
-// in the order they opened.
+// in the order they opened. A destination's entry comes from the text of
+// the destination file the request carries: the binding reads no file.
 TEST_F(NetWeaverBinding, OpenGivesEachRouteItsParameters) {
   struct RouteCase {
     const char* what;
     OpenRequest request;
-    const char* ini;  // SapRfc.ini; null: none
+    const char* ini;  // the destination file's text; null: none
     Parameters expected;
   };
   OpenRequest with_gateway = server_request();
@@ -596,31 +572,33 @@ TEST_F(NetWeaverBinding, OpenGivesEachRouteItsParameters) {
         {u"passwd", u"p w"},
         {u"lang", u"D"}}},
   };
+  // A destination file of the working directory is none of the binding's.
+  ASSERT_TRUE(write_file("SapRfc.ini", "DEST=PRD\nTYPE=A\nASHOST=elsewhere\nSYSNR=09\n"));
   std::vector<std::unique_ptr<RfcConnection>> opened;
   for (const RouteCase& c : cases) {
-    remove_file("SapRfc.ini");
-    if (c.ini != nullptr) {
-      ASSERT_TRUE(write_file("SapRfc.ini", c.ini));
-    }
-    OpenOutcome outcome = library_->open(c.request);
+    OpenRequest request = c.request;
+    if (c.ini != nullptr) request.destination_text = c.ini;
+    OpenOutcome outcome = library_->open(request);
     ASSERT_NE(outcome.connection, nullptr) << c.what;
     EXPECT_EQ(outcome.connection->number(), opened.size() + 1) << c.what;
-    EXPECT_EQ(outcome.reason, "") << c.what;
+    EXPECT_EQ(outcome.failure.reason, "") << c.what;
     ASSERT_EQ(state_.opens.size(), opened.size() + 1) << c.what;
     EXPECT_EQ(state_.opens.back(), c.expected) << c.what;
     opened.push_back(std::move(outcome.connection));
   }
-  EXPECT_EQ(trace(), "");
+  // The binding takes the text at the open and writes no trace of its own.
+  EXPECT_FALSE(library_->wants_destination_copy());
+  EXPECT_FALSE(library_->writes_own_trace());
 }
 
-// An open the binding refuses reaches no RfcOpenConnection; its block is
-// traced under the operation the classic library would fail.
-TEST_F(NetWeaverBinding, OpenRefusalsAreTracedWithTheirReasons) {
+// An open the binding refuses reaches no RfcOpenConnection; it fails in the
+// step of its route, with the binding's reason.
+TEST_F(NetWeaverBinding, OpenRefusalsGiveTheirReasons) {
   struct RefusalCase {
     const char* what;
     OpenRequest request;
-    const char* ini;  // SapRfc.ini; null: none
-    const char* operation;
+    const char* ini;  // the destination file's text; null: none
+    FailedStep step;
     const char* reason;
   };
   OpenRequest no_host = server_request();
@@ -632,30 +610,31 @@ TEST_F(NetWeaverBinding, OpenRefusalsAreTracedWithTheirReasons) {
   gateway.gateway_host = "gw01";
   gateway.gateway_service = "sapgw00";
   const RefusalCase cases[] = {
-      {"no host", no_host, nullptr, "RfcOpen", "no partner host name given"},
-      {"system number", bad_number, nullptr, "RfcOpen", "invalid system number 100"},
-      {"R/2", gateway, nullptr, "RfcOpen",
+      {"no host", no_host, nullptr, FailedStep::kOpen, "no partner host name given"},
+      {"system number", bad_number, nullptr, FailedStep::kOpen, "invalid system number 100"},
+      {"R/2", gateway, nullptr, FailedStep::kOpen,
        "R/2 connections through a gateway are not supported by the NetWeaver RFC library"},
-      {"no SapRfc.ini", destination_request(), nullptr, "RfcOpenEx",
+      {"an empty destination file", destination_request(), nullptr, FailedStep::kOpenDestination,
        "destination PRD not found in SapRfc.ini"},
       {"entry without its fields", destination_request(), "DEST=PRD\nTYPE=A\nASHOST=sap01\n",
-       "RfcOpenEx", "destination PRD not found in SapRfc.ini"},
+       FailedStep::kOpenDestination, "destination PRD not found in SapRfc.ini"},
       {"other type", destination_request(), "DEST=PRD\nTYPE=2\nGWHOST=gw\nGWSERV=sapgw00\n",
-       "RfcOpenEx", "destination PRD has TYPE=2, which the NetWeaver RFC library does not support"},
+       FailedStep::kOpenDestination,
+       "destination PRD has TYPE=2, which the NetWeaver RFC library does not support"},
       {"entry's system number", destination_request(),
-       "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=123\n", "RfcOpenEx", "invalid system number 123"},
+       "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=123\n", FailedStep::kOpenDestination,
+       "invalid system number 123"},
   };
   for (const RefusalCase& c : cases) {
-    remove_file("SapRfc.ini");
-    remove_file(kTraceFile);
-    if (c.ini != nullptr) {
-      ASSERT_TRUE(write_file("SapRfc.ini", c.ini));
-    }
-    const OpenOutcome outcome = library_->open(c.request);
+    OpenRequest request = c.request;
+    if (c.ini != nullptr) request.destination_text = c.ini;
+    const OpenOutcome outcome = library_->open(request);
     EXPECT_EQ(outcome.connection, nullptr) << c.what;
-    EXPECT_EQ(outcome.reason, c.reason) << c.what;
-    expect_trace_block(trace(), c.operation, c.reason);
-    EXPECT_EQ(trace_verdict(), std::string(" - ") + c.reason) << c.what;
+    EXPECT_EQ(outcome.failure.reason, c.reason) << c.what;
+    EXPECT_EQ(outcome.failure.step, c.step) << c.what;
+    EXPECT_EQ(outcome.failure.kind, FailureKind::kRejected) << c.what;
+    EXPECT_FALSE(outcome.failure.ends_run()) << c.what;
+    expect_own_failure(outcome.failure, c.what);
   }
   EXPECT_TRUE(state_.opens.empty());
 }
@@ -666,29 +645,39 @@ TEST_F(NetWeaverBinding, OpenFailuresOfTheLibrary) {
   struct FailureCase {
     OpenRequest request;
     FakeFailure failure;
-    const char* operation;
+    FailedStep step;
+    FailureKind kind;
     const char* reason;
   };
   const FailureCase cases[] = {
       {server_request(),
        failure_of(NwReturnCode::kLogonFailure, u"RFC_LOGON_FAILURE",
                   u"Name or password is incorrect"),
-       "RfcOpen", "Name or password is incorrect"},
+       FailedStep::kOpen, FailureKind::kLogonRefused, "Name or password is incorrect"},
       {destination_request(),
        failure_of(NwReturnCode::kCommunicationFailure, u"RFC_COMMUNICATION_FAILURE", u""),
-       "RfcOpenEx", "RFC_COMMUNICATION_FAILURE"},
-      {server_request(), failure_of(NwReturnCode::kTimeout, u"", u""), "RfcOpen", "TIMEOUT"},
+       FailedStep::kOpenDestination, FailureKind::kConnectionBroken, "RFC_COMMUNICATION_FAILURE"},
+      {server_request(), failure_of(NwReturnCode::kTimeout, u"", u""), FailedStep::kOpen,
+       FailureKind::kRejected, "TIMEOUT"},
       // A null answer with the record's code left at OK.
-      {server_request(), {NwReturnCode::kUnknownError, {}}, "RfcOpen", "UNKNOWN_ERROR"},
+      {server_request(),
+       {NwReturnCode::kUnknownError, {}},
+       FailedStep::kOpen,
+       FailureKind::kRejected,
+       "UNKNOWN_ERROR"},
   };
-  ASSERT_TRUE(write_file("SapRfc.ini", "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n"));
   for (const FailureCase& c : cases) {
-    remove_file(kTraceFile);
     state_.open = c.failure;
-    const OpenOutcome outcome = library_->open(c.request);
+    OpenRequest request = c.request;
+    request.destination_text = "DEST=PRD\nTYPE=A\nASHOST=sap01\nSYSNR=00\n";
+    const OpenOutcome outcome = library_->open(request);
     EXPECT_EQ(outcome.connection, nullptr) << c.reason;
-    EXPECT_EQ(outcome.reason, c.reason);
-    expect_trace_block(trace(), c.operation, c.reason);
+    EXPECT_EQ(outcome.failure.reason, c.reason);
+    EXPECT_EQ(outcome.failure.step, c.step) << c.reason;
+    EXPECT_EQ(outcome.failure.kind, c.kind) << c.reason;
+    // A connection not made ends no run: the next system may open.
+    EXPECT_FALSE(outcome.failure.ends_run()) << c.reason;
+    expect_own_failure(outcome.failure, c.reason);
   }
   state_.open = {};
   const OpenOutcome outcome = library_->open(server_request());
@@ -727,12 +716,14 @@ TEST_F(NetWeaverBinding, CloseAllClosesWhatIsOpenInTheOrderOfOpening) {
   FunctionCall call = function_call("SXMI_LOGOFF");
   RecordingProgress progress;
   const CallOutcome outcome = third->call(call, progress);
-  EXPECT_EQ(outcome.result, CallResult::kFailure);
-  EXPECT_EQ(outcome.aborted_in, "");
-  EXPECT_EQ(outcome.reason, "invalid connection handle 3");
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.failure->kind, FailureKind::kRejected);
+  EXPECT_EQ(outcome.failure->step, FailedStep::kSend);
+  EXPECT_FALSE(outcome.failure->ends_run());
+  EXPECT_EQ(outcome.failure->reason, "invalid connection handle 3");
+  expect_own_failure(*outcome.failure, "closed");
   EXPECT_EQ(progress.told, kSentOnly);
   EXPECT_TRUE(state_.described.empty());
-  expect_trace_block(trace(), "RfcCall", "invalid connection handle 3");
 }
 
 TEST_F(NetWeaverBinding, TheLibraryClosesItsConnectionsWhenItGoes) {
@@ -766,7 +757,6 @@ TEST_F(NetWeaverBinding, ValuesCrossByNameAndWidth) {
   RecordingProgress progress;
   const CallOutcome outcome = connection->call(call, progress);
   EXPECT_TRUE(outcome.ok());
-  EXPECT_EQ(outcome.reason, "");
   EXPECT_EQ(progress.told, kBothSteps);
   ASSERT_EQ(state_.described, (std::vector<std::u16string>{u"SXMI_LOGON"}));
   ASSERT_EQ(state_.functions.size(), 1u);
@@ -780,7 +770,6 @@ TEST_F(NetWeaverBinding, ValuesCrossByNameAndWidth) {
   EXPECT_EQ(call.importing[3].text, "\xde\xad");
   EXPECT_EQ(call.importing[4].integer, 42);
   EXPECT_EQ(state_.destroyed, 1u);
-  EXPECT_EQ(trace(), "");
 }
 
 TEST_F(NetWeaverBinding, BytesAreSentAsTheyAre) {
@@ -825,10 +814,9 @@ void fill_row(FakeContainer& row, std::u16string name, std::vector<unsigned char
   row.chars[u"NOTE"] = std::move(note);
 }
 
-std::string row_bytes(std::string name, std::string raw, std::int32_t count, std::string note) {
-  std::string row = name + raw;
-  row.append(reinterpret_cast<const char*>(&count), sizeof count);
-  return row + note;
+// An integer field's value: its four bytes as they lie in memory.
+std::string integer_bytes(std::int32_t count) {
+  return std::string(reinterpret_cast<const char*>(&count), sizeof count);
 }
 
 // A row: 4 characters, 2 bytes, a four-byte integer, 6 characters.
@@ -843,12 +831,12 @@ CallTable wide_table() {
   return rows;
 }
 
-TEST_F(NetWeaverBinding, RowsAreReadFieldByFieldIntoTheRowLayout) {
+TEST_F(NetWeaverBinding, RowsAreReadFieldByFieldAtTheCallersLengths) {
   std::unique_ptr<RfcConnection> connection = open_server();
   FunctionCall call = function_call("READ");
   call.tables.push_back(wide_table());
   // The fields of another table in another order, and fewer of them; one
-  // the caller does not read, which the library lacks, stays blank. The
+  // the caller does not read, which the library lacks, has no value. The
   // library's rows hold NOTE longer and NAME shorter than the caller's,
   // each read at the library's length and then cut or blank-filled, and
   // fields of other types the caller does not know.
@@ -872,12 +860,12 @@ TEST_F(NetWeaverBinding, RowsAreReadFieldByFieldIntoTheRowLayout) {
   };
   RecordingProgress progress;
   ASSERT_TRUE(connection->call(call, progress).ok());
-  const std::vector<std::string> wide = {
-      row_bytes("ab  ", std::string("\x01\x02", 2), 7, "n\xe4    "),
-      row_bytes("tool", std::string("\xff\x00", 2), -1, "123456"),
+  const std::vector<CallRow> wide = {
+      {"ab  ", std::string("\x01\x02", 2), integer_bytes(7), "n\xe4    "},
+      {"tool", std::string("\xff\x00", 2), integer_bytes(-1), "123456"},
   };
   EXPECT_EQ(call.tables[0].rows, wide);
-  EXPECT_EQ(call.tables[1].rows, (std::vector<std::string>{"n\xe4     a ", "123    t "}));
+  EXPECT_EQ(call.tables[1].rows, (std::vector<CallRow>{{"n\xe4 ", "a "}, {"123", "t "}}));
 }
 
 // Tables go out empty; the rows of the answer take the place of those a
@@ -886,7 +874,7 @@ TEST_F(NetWeaverBinding, TablesAreSentEmptyAndGetTheAnswersRows) {
   std::unique_ptr<RfcConnection> connection = open_server();
   FunctionCall call = function_call("READ");
   call.tables.push_back(wide_table());
-  call.tables[0].rows = {std::string(16, 'o'), std::string(16, 'p')};
+  call.tables[0].rows = {CallRow(4, "o"), CallRow(4, "p")};
   bool sent_empty = false;
   state_.answer = [&sent_empty](FakeContainer& function) {
     sent_empty = function.tables.empty();
@@ -897,7 +885,7 @@ TEST_F(NetWeaverBinding, TablesAreSentEmptyAndGetTheAnswersRows) {
   EXPECT_TRUE(sent_empty);
   EXPECT_EQ(state_.rows_appended, 0);
   EXPECT_EQ(call.tables[0].rows,
-            (std::vector<std::string>{row_bytes("two ", std::string(2, '\0'), 2, "      ")}));
+            (std::vector<CallRow>{{"two ", std::string(2, '\0'), integer_bytes(2), "      "}}));
 
   // An answer without rows leaves the table empty.
   state_.answer = nullptr;
@@ -907,93 +895,104 @@ TEST_F(NetWeaverBinding, TablesAreSentEmptyAndGetTheAnswersRows) {
 
 // ---- Failures of a call ------------------------------------------------------------
 
-// The invoke's code in the seam's classes; the last error takes the classic
-// library's key for it, status and internal status empty.
-TEST_F(NetWeaverBinding, InvokeFailuresMapToTheSeamsClasses) {
+// The kind of each return code; a code of a broken connection is one only
+// in a step in which a connection can break.
+TEST(NetWeaverFailureKind, OfEachCode) {
+  struct KindCase {
+    NwReturnCode code;
+    FailureKind can_break;
+    FailureKind cannot_break;
+  };
+  const KindCase cases[] = {
+      {NwReturnCode::kAbapException, FailureKind::kAbapException, FailureKind::kAbapException},
+      {NwReturnCode::kAbapMessage, FailureKind::kSystemException, FailureKind::kSystemException},
+      {NwReturnCode::kAbapRuntimeFailure, FailureKind::kSystemException,
+       FailureKind::kSystemException},
+      {NwReturnCode::kLogonFailure, FailureKind::kLogonRefused, FailureKind::kLogonRefused},
+      {NwReturnCode::kCommunicationFailure, FailureKind::kConnectionBroken, FailureKind::kRejected},
+      {NwReturnCode::kClosed, FailureKind::kConnectionBroken, FailureKind::kRejected},
+      {NwReturnCode::kTimeout, FailureKind::kRejected, FailureKind::kRejected},
+      {NwReturnCode::kInvalidHandle, FailureKind::kRejected, FailureKind::kRejected},
+      {NwReturnCode::kUnknownError, FailureKind::kRejected, FailureKind::kRejected},
+      {static_cast<NwReturnCode>(11), FailureKind::kRejected, FailureKind::kRejected},
+  };
+  for (const KindCase& c : cases) {
+    EXPECT_EQ(failure_kind_of(c.code, true), c.can_break) << return_code_name(c.code);
+    EXPECT_EQ(failure_kind_of(c.code, false), c.cannot_break) << return_code_name(c.code);
+  }
+}
+
+// The invoke's code in the seam's kinds, in the answer's step, with the
+// library's message as the reason.
+TEST_F(NetWeaverBinding, InvokeFailuresMapToTheSeamsKinds) {
   struct CodeCase {
     NwReturnCode code;
-    CallResult result;
+    FailureKind kind;
     const char* code_name;
-    const char* classic_key;
   };
-  const char* system_failure = "RFC_ERROR_SYSTEM_FAILURE";
   const CodeCase cases[] = {
-      {NwReturnCode::kAbapException, CallResult::kException, "ABAP_EXCEPTION",
-       "RFC_ERROR_APPLICATION_EXCEPTION"},
-      {NwReturnCode::kAbapMessage, CallResult::kSystemException, "ABAP_MESSAGE", system_failure},
-      {NwReturnCode::kAbapRuntimeFailure, CallResult::kSystemException, "ABAP_RUNTIME_FAILURE",
-       system_failure},
-      {NwReturnCode::kInvalidHandle, CallResult::kFailure, "INVALID_HANDLE", system_failure},
-      {NwReturnCode::kTimeout, CallResult::kFailure, "TIMEOUT", system_failure},
-      {NwReturnCode::kAuthorizationFailure, CallResult::kFailure, "AUTHORIZATION_FAILURE",
-       system_failure},
-      {NwReturnCode::kLogonFailure, CallResult::kFailure, "LOGON_FAILURE", system_failure},
-      {NwReturnCode::kUnknownError, CallResult::kFailure, "UNKNOWN_ERROR", system_failure},
-      {static_cast<NwReturnCode>(11), CallResult::kFailure, "11", system_failure},
+      {NwReturnCode::kAbapException, FailureKind::kAbapException, "ABAP_EXCEPTION"},
+      {NwReturnCode::kAbapMessage, FailureKind::kSystemException, "ABAP_MESSAGE"},
+      {NwReturnCode::kAbapRuntimeFailure, FailureKind::kSystemException, "ABAP_RUNTIME_FAILURE"},
+      {NwReturnCode::kInvalidHandle, FailureKind::kRejected, "INVALID_HANDLE"},
+      {NwReturnCode::kTimeout, FailureKind::kRejected, "TIMEOUT"},
+      {NwReturnCode::kAuthorizationFailure, FailureKind::kRejected, "AUTHORIZATION_FAILURE"},
+      {NwReturnCode::kLogonFailure, FailureKind::kLogonRefused, "LOGON_FAILURE"},
+      {NwReturnCode::kUnknownError, FailureKind::kRejected, "UNKNOWN_ERROR"},
+      {static_cast<NwReturnCode>(11), FailureKind::kRejected, "11"},
   };
   std::unique_ptr<RfcConnection> connection = open_server();
   for (const CodeCase& c : cases) {
-    remove_file(kTraceFile);
     state_.invoke = failure_of(c.code, u"NOT_LOGGED_ON", u"not logged on");
     FunctionCall call = function_call("SXMI_LOGOFF");
     RecordingProgress progress;
     const CallOutcome outcome = connection->call(call, progress);
-    EXPECT_EQ(outcome.result, c.result) << c.code_name;
-    EXPECT_EQ(outcome.aborted_in, "") << c.code_name;
+    ASSERT_FALSE(outcome.ok()) << c.code_name;
+    const RfcFailure& failure = *outcome.failure;
+    EXPECT_EQ(failure.kind, c.kind) << c.code_name;
+    EXPECT_EQ(failure.step, FailedStep::kReceive) << c.code_name;
+    EXPECT_FALSE(failure.ends_run()) << c.code_name;
     EXPECT_EQ(progress.told, kBothSteps) << c.code_name;
     const bool raised =
-        c.result == CallResult::kException || c.result == CallResult::kSystemException;
-    EXPECT_EQ(outcome.exception, raised ? "NOT_LOGGED_ON" : "") << c.code_name;
-    EXPECT_EQ(outcome.reason, "not logged on") << c.code_name;
-    EXPECT_EQ(outcome.last_error.key, c.classic_key) << c.code_name;
-    EXPECT_EQ(outcome.last_error.status, "");
-    EXPECT_EQ(outcome.last_error.message, "not logged on");
-    EXPECT_EQ(outcome.last_error.internal_status, "");
-    expect_trace_block(trace(), "RfcReceive", "not logged on");
+        c.kind == FailureKind::kAbapException || c.kind == FailureKind::kSystemException;
+    EXPECT_EQ(failure.exception, raised ? "NOT_LOGGED_ON" : "") << c.code_name;
+    EXPECT_EQ(failure.reason, "not logged on") << c.code_name;
+    expect_own_failure(failure, c.code_name);
     EXPECT_EQ(return_code_name(c.code), c.code_name);
   }
-  EXPECT_EQ(call_result_of(NwReturnCode::kOk), CallResult::kOk);
+  EXPECT_EQ(return_code_name(NwReturnCode::kOk), "OK");
   EXPECT_EQ(state_.destroyed, std::size(cases));
-}
-
-TEST_F(NetWeaverBinding, ClassicKeysOfOpens) {
-  EXPECT_STREQ(classic_error_key("RfcOpen", NwReturnCode::kLogonFailure),
-               "RFC_ERROR_LOGON_FAILURE");
-  EXPECT_STREQ(classic_error_key("RfcOpenEx", NwReturnCode::kLogonFailure),
-               "RFC_ERROR_LOGON_FAILURE");
-  EXPECT_STREQ(classic_error_key("RfcOpen", NwReturnCode::kInvalidParameter),
-               "RFC_ERROR_COMMUNICATION");
-  EXPECT_STREQ(classic_error_key("RfcOpenEx", NwReturnCode::kCommunicationFailure),
-               "RFC_ERROR_COMMUNICATION");
 }
 
 // What the handler of the next test was called with: never, the library
 // has no callback.
 int handler_calls = 0;
-void count_handler_call(std::string_view, const LastError&) {
+void count_handler_call(const RfcFailure&) {
   ++handler_calls;
 }
 
-// A connection that breaks ends the run where the classic library calls its
-// error handler: the outcome names the operation, and the step is not told.
-TEST_F(NetWeaverBinding, ABrokenConnectionAbortsTheCallInItsStep) {
+// A connection that breaks ends the run in its step, as the classic library
+// does in its error handler: the step is not told, and the reason is the
+// library's block whole, whose ERROR line is the reason's line.
+TEST_F(NetWeaverBinding, ABrokenConnectionEndsTheRunInItsStep) {
   handler_calls = 0;
   library_->set_abort_handler(count_handler_call);
   struct BreakCase {
     bool at_describe;  // else at the invoke
     NwReturnCode code;
-    const char* aborted_in;
+    FailedStep step;
     std::vector<std::string> told;
   };
   const BreakCase cases[] = {
-      {false, NwReturnCode::kCommunicationFailure, "RfcReceive", kSentOnly},
-      {false, NwReturnCode::kClosed, "RfcReceive", kSentOnly},
-      {true, NwReturnCode::kCommunicationFailure, "RfcCall", {}},
-      {true, NwReturnCode::kClosed, "RfcCall", {}},
+      {false, NwReturnCode::kCommunicationFailure, FailedStep::kReceive, kSentOnly},
+      {false, NwReturnCode::kClosed, FailedStep::kReceive, kSentOnly},
+      {true, NwReturnCode::kCommunicationFailure, FailedStep::kSend, {}},
+      {true, NwReturnCode::kClosed, FailedStep::kSend, {}},
   };
   std::unique_ptr<RfcConnection> connection = open_server();
   for (const BreakCase& c : cases) {
-    remove_file(kTraceFile);
+    const std::string what =
+        return_code_name(c.code) + (c.at_describe ? " at the description" : " at the invoke");
     const FakeFailure broken = failure_of(c.code, u"RFC_COMMUNICATION_FAILURE",
                                           u"LOCATION    CPIC\nERROR       partner broken");
     state_.describe = c.at_describe ? broken : FakeFailure{};
@@ -1001,25 +1000,24 @@ TEST_F(NetWeaverBinding, ABrokenConnectionAbortsTheCallInItsStep) {
     FunctionCall call = function_call("SXMI_LOGOFF");
     RecordingProgress progress;
     const CallOutcome outcome = connection->call(call, progress);
-    EXPECT_EQ(outcome.aborted_in, c.aborted_in);
-    EXPECT_FALSE(outcome.ok());
-    EXPECT_EQ(progress.told, c.told) << c.aborted_in;
-    EXPECT_EQ(outcome.last_error.key, "RFC_ERROR_COMMUNICATION");
-    // The record takes the ERROR line of the library's block, the trace
-    // file the whole block.
-    EXPECT_EQ(outcome.last_error.message, "partner broken");
-    EXPECT_EQ(outcome.last_error.status, "");
-    EXPECT_EQ(outcome.last_error.internal_status, "");
-    expect_trace_lines(trace(), c.aborted_in, "LOCATION    CPIC\nERROR       partner broken\n");
-    EXPECT_EQ(trace_verdict(), " - partner broken");
+    ASSERT_FALSE(outcome.ok()) << what;
+    const RfcFailure& failure = *outcome.failure;
+    EXPECT_EQ(failure.kind, FailureKind::kConnectionBroken) << what;
+    EXPECT_EQ(failure.step, c.step) << what;
+    EXPECT_TRUE(failure.ends_run()) << what;
+    EXPECT_EQ(progress.told, c.told) << what;
+    EXPECT_EQ(failure.exception, "") << what;
+    EXPECT_EQ(failure.reason, "LOCATION    CPIC\nERROR       partner broken") << what;
+    EXPECT_EQ(reason_line(failure.reason), "partner broken") << what;
+    expect_own_failure(failure, what);
   }
   EXPECT_EQ(handler_calls, 0);
   EXPECT_TRUE(state_.closed.empty());
 }
 
 // A failure in the sending step that leaves the connection whole is the
-// call's result, after its step; the call is not invoked.
-TEST_F(NetWeaverBinding, SendingFailuresAreTracedUnderRfcCall) {
+// call's failure, after its step; the call is not invoked.
+TEST_F(NetWeaverBinding, SendingFailuresFailTheSendingStep) {
   struct SendCase {
     const char* what;
     FakeFailure describe;
@@ -1046,7 +1044,6 @@ TEST_F(NetWeaverBinding, SendingFailuresAreTracedUnderRfcCall) {
   };
   std::unique_ptr<RfcConnection> connection = open_server();
   for (const SendCase& c : cases) {
-    remove_file(kTraceFile);
     state_.describe = c.describe;
     state_.create = c.create;
     state_.set = c.set;
@@ -1057,14 +1054,14 @@ TEST_F(NetWeaverBinding, SendingFailuresAreTracedUnderRfcCall) {
     call.exporting = {chars("TEXT", "x"), integer("NUMBER", 1)};
     RecordingProgress progress;
     const CallOutcome outcome = connection->call(call, progress);
-    EXPECT_EQ(outcome.result, CallResult::kFailure) << c.what;
-    EXPECT_EQ(outcome.aborted_in, "") << c.what;
-    EXPECT_EQ(outcome.reason, c.reason) << c.what;
-    EXPECT_EQ(outcome.last_error.key, "RFC_ERROR_SYSTEM_FAILURE") << c.what;
+    ASSERT_FALSE(outcome.ok()) << c.what;
+    EXPECT_EQ(outcome.failure->kind, FailureKind::kRejected) << c.what;
+    EXPECT_EQ(outcome.failure->step, FailedStep::kSend) << c.what;
+    EXPECT_FALSE(outcome.failure->ends_run()) << c.what;
+    EXPECT_EQ(outcome.failure->reason, c.reason) << c.what;
+    expect_own_failure(*outcome.failure, c.what);
     EXPECT_EQ(progress.told, kSentOnly) << c.what;
     EXPECT_FALSE(invoked) << c.what;
-    expect_trace_block(trace(), "RfcCall", c.reason);
-    EXPECT_EQ(trace_verdict(), std::string(" - ") + c.reason) << c.what;
   }
 }
 
@@ -1076,40 +1073,40 @@ TEST_F(NetWeaverBinding, FailedLookupsGiveTheLibrarysKeyAndMessage) {
     NwReturnCode code;
     const char16_t* key;
     const char16_t* message;
-    CallResult result;
+    FailureKind kind;
     const char* exception;
     const char* reason;
   };
   const LookupCase cases[] = {
       {NwReturnCode::kAbapException, u"FU_NOT_FOUND", u"ID:FL Type:E Number:046 SXMI_LOGON",
-       CallResult::kSystemException, "FU_NOT_FOUND",
+       FailureKind::kSystemException, "FU_NOT_FOUND",
        "FU_NOT_FOUND: ID:FL Type:E Number:046 SXMI_LOGON"},
-      {NwReturnCode::kNotFound, u"FU_NOT_FOUND", u"", CallResult::kSystemException, "FU_NOT_FOUND",
+      {NwReturnCode::kNotFound, u"FU_NOT_FOUND", u"", FailureKind::kSystemException, "FU_NOT_FOUND",
        "FU_NOT_FOUND"},
       {NwReturnCode::kAbapRuntimeFailure, u"RFC_ERROR_SYSTEM_FAILURE",
-       u"No RFC authorization for function module RFC_METADATA_GET", CallResult::kSystemException,
+       u"No RFC authorization for function module RFC_METADATA_GET", FailureKind::kSystemException,
        "RFC_ERROR_SYSTEM_FAILURE",
        "RFC_ERROR_SYSTEM_FAILURE: No RFC authorization for function module RFC_METADATA_GET"},
       {NwReturnCode::kAuthorizationFailure, u"RFC_AUTHORIZATION_FAILURE",
-       u"no authorization to read metadata", CallResult::kFailure, "",
+       u"no authorization to read metadata", FailureKind::kRejected, "",
        "RFC_AUTHORIZATION_FAILURE: no authorization to read metadata"},
   };
   std::unique_ptr<RfcConnection> connection = open_server();
   for (const LookupCase& c : cases) {
-    remove_file(kTraceFile);
     state_.describe = failure_of(c.code, c.key, c.message);
     FunctionCall call = function_call("SXMI_LOGON");
     call.exporting = {chars("EXTCOMPANY", "VELOTRIX")};
     RecordingProgress progress;
     const CallOutcome outcome = connection->call(call, progress);
-    EXPECT_EQ(outcome.result, c.result) << c.reason;
-    EXPECT_EQ(outcome.exception, c.exception) << c.reason;
-    EXPECT_EQ(outcome.reason, c.reason);
-    EXPECT_EQ(outcome.aborted_in, "") << c.reason;
+    ASSERT_FALSE(outcome.ok()) << c.reason;
+    EXPECT_EQ(outcome.failure->kind, c.kind) << c.reason;
+    EXPECT_EQ(outcome.failure->step, FailedStep::kSend) << c.reason;
+    EXPECT_EQ(outcome.failure->exception, c.exception) << c.reason;
+    EXPECT_EQ(outcome.failure->reason, c.reason);
+    EXPECT_FALSE(outcome.failure->ends_run()) << c.reason;
+    expect_own_failure(*outcome.failure, c.reason);
     EXPECT_EQ(progress.told, kSentOnly) << c.reason;
     EXPECT_TRUE(state_.parameters_asked.empty()) << c.reason;
-    expect_trace_block(trace(), "RfcCall", c.reason);
-    EXPECT_EQ(trace_verdict(), std::string(" - ") + c.reason);
   }
   EXPECT_TRUE(state_.functions.empty());
 }
@@ -1138,31 +1135,31 @@ TEST_F(NetWeaverBinding, ValuesTheDescriptionLacks) {
                                 "parameter skipped: INTERN_RFC_DEST not in SXMI_XMB_WP_LIST_READ",
                                 "parameter skipped: NUMBER not in SXMI_XMB_WP_LIST_READ"}));
   EXPECT_EQ(progress.told, kBothSteps);
-  EXPECT_EQ(trace(), "");
 
   // Required and absent: the call fails before it is invoked.
   invoked = false;
   state_.parameters_absent = {u"EXTERNAL_USER_NAME"};
   RecordingProgress failing;
   const CallOutcome outcome = connection->call(call, failing);
-  EXPECT_EQ(outcome.result, CallResult::kFailure);
-  EXPECT_EQ(outcome.aborted_in, "");
-  EXPECT_EQ(outcome.reason, "parameter EXTERNAL_USER_NAME not in SXMI_XMB_WP_LIST_READ");
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.failure->kind, FailureKind::kRejected);
+  EXPECT_EQ(outcome.failure->step, FailedStep::kSend);
+  EXPECT_FALSE(outcome.failure->ends_run());
+  EXPECT_EQ(outcome.failure->reason, "parameter EXTERNAL_USER_NAME not in SXMI_XMB_WP_LIST_READ");
   EXPECT_FALSE(invoked);
   EXPECT_EQ(failing.told, kSentOnly);
   EXPECT_TRUE(failing.notes.empty());
-  expect_trace_block(trace(), "RfcCall", outcome.reason);
 
   // A lookup the library fails otherwise fails the call with its reason.
-  remove_file(kTraceFile);
   state_.parameters_absent.clear();
   state_.parameter_lookup =
       failure_of(NwReturnCode::kInvalidHandle, u"RFC_INVALID_HANDLE", u"description gone");
   const CallOutcome lookup = connection->call(call, failing);
-  EXPECT_EQ(lookup.result, CallResult::kFailure);
-  EXPECT_EQ(lookup.reason, "description gone");
+  ASSERT_FALSE(lookup.ok());
+  EXPECT_EQ(lookup.failure->kind, FailureKind::kRejected);
+  EXPECT_EQ(lookup.failure->step, FailedStep::kSend);
+  EXPECT_EQ(lookup.failure->reason, "description gone");
   EXPECT_FALSE(invoked);
-  expect_trace_block(trace(), "RfcCall", "description gone");
 }
 
 // The fields the caller reads are looked up in the description of the rows:
@@ -1185,7 +1182,7 @@ TEST_F(NetWeaverBinding, RowFieldsTheDescriptionLacks) {
                    {"WP_REPORT", ValueType::kChar, 8, false},
                    {"WP_BNAME", ValueType::kChar, 12}};
     call.tables.push_back(rows);
-    call.tables[0].rows = {"held"};
+    call.tables[0].rows = {CallRow{"held"}};
     return call;
   };
   // WP_REPORT, not read, is absent; the description has WP_BNAME longer.
@@ -1194,39 +1191,42 @@ TEST_F(NetWeaverBinding, RowFieldsTheDescriptionLacks) {
   FunctionCall call = wp_call();
   RecordingProgress progress;
   ASSERT_TRUE(connection->call(call, progress).ok());
-  EXPECT_EQ(call.tables[0].rows, (std::vector<std::string>{"DIA        SMITH       "}));
+  EXPECT_EQ(call.tables[0].rows, (std::vector<CallRow>{{"DIA", "SMITH       "}}));
+
+  // A failed read keeps the rows the table held; it ends no run.
+  const auto expect_read_failure = [](const CallOutcome& outcome, const FunctionCall& failed,
+                                      const char* reason) {
+    ASSERT_FALSE(outcome.ok()) << reason;
+    EXPECT_EQ(outcome.failure->kind, FailureKind::kRejected) << reason;
+    EXPECT_EQ(outcome.failure->step, FailedStep::kReceive) << reason;
+    EXPECT_FALSE(outcome.failure->ends_run()) << reason;
+    EXPECT_EQ(outcome.failure->reason, reason);
+    EXPECT_EQ(failed.tables[0].rows, std::vector<CallRow>{CallRow{"held"}}) << reason;
+  };
 
   // WP_BNAME is read and absent.
   state_.row_types[u"WP_LIST_NAMES"] = {{u"WP_TYP", NwType::kChar, 3},
                                         {u"WP_REPORT", NwType::kChar, 40}};
   call = wp_call();
-  const CallOutcome outcome = connection->call(call, progress);
-  EXPECT_EQ(outcome.result, CallResult::kFailure);
-  EXPECT_EQ(outcome.aborted_in, "");
-  EXPECT_EQ(outcome.reason, "field WP_BNAME not in WPLISTNMS");
-  EXPECT_EQ(call.tables[0].rows, std::vector<std::string>{"held"});
-  expect_trace_block(trace(), "RfcReceive", "field WP_BNAME not in WPLISTNMS");
+  expect_read_failure(connection->call(call, progress), call, "field WP_BNAME not in WPLISTNMS");
 
   // A length no field has is not believed.
-  remove_file(kTraceFile);
   state_.row_types[u"WP_LIST_NAMES"] = {{u"WP_TYP", NwType::kChar, 3},
                                         {u"WP_BNAME", NwType::kChar, 0x7fffffff}};
   call = wp_call();
-  EXPECT_EQ(connection->call(call, progress).reason,
-            "field WP_BNAME of WPLISTNMS is 2147483647 long");
+  expect_read_failure(connection->call(call, progress), call,
+                      "field WP_BNAME of WPLISTNMS is 2147483647 long");
 
   // A lookup the library fails otherwise gives the library's reason.
-  remove_file(kTraceFile);
   state_.field_lookup =
       failure_of(NwReturnCode::kInvalidHandle, u"RFC_INVALID_HANDLE", u"type gone");
   call = wp_call();
-  EXPECT_EQ(connection->call(call, progress).reason, "type gone");
-  expect_trace_block(trace(), "RfcReceive", "type gone");
+  expect_read_failure(connection->call(call, progress), call, "type gone");
 }
 
 // A value or row the answer lacks fails the call after its answer's step;
 // what the call held stays as it was.
-TEST_F(NetWeaverBinding, ReadFailuresAreTracedUnderRfcReceive) {
+TEST_F(NetWeaverBinding, ReadFailuresFailTheAnswersStep) {
   struct ReadCase {
     const char* what;
     std::vector<CallValue> importing;
@@ -1243,23 +1243,24 @@ TEST_F(NetWeaverBinding, ReadFailuresAreTracedUnderRfcReceive) {
     add_row(function, u"WIDE", [](FakeContainer& row) { row.chars[u"NAME"] = u"only"; });
   };
   for (const ReadCase& c : cases) {
-    remove_file(kTraceFile);
     FunctionCall call = function_call("F");
     call.importing = c.importing;
     if (c.with_table) {
       call.tables.push_back(wide_table());
-      call.tables[0].rows = {"held"};
+      call.tables[0].rows = {CallRow{"held"}};
     }
     RecordingProgress progress;
     const CallOutcome outcome = connection->call(call, progress);
-    EXPECT_EQ(outcome.result, CallResult::kFailure) << c.what;
-    EXPECT_EQ(outcome.aborted_in, "") << c.what;
-    EXPECT_EQ(outcome.exception, "") << c.what;
-    EXPECT_EQ(outcome.reason, c.reason) << c.what;
+    ASSERT_FALSE(outcome.ok()) << c.what;
+    EXPECT_EQ(outcome.failure->kind, FailureKind::kRejected) << c.what;
+    EXPECT_EQ(outcome.failure->step, FailedStep::kReceive) << c.what;
+    EXPECT_FALSE(outcome.failure->ends_run()) << c.what;
+    EXPECT_EQ(outcome.failure->exception, "") << c.what;
+    EXPECT_EQ(outcome.failure->reason, c.reason) << c.what;
+    expect_own_failure(*outcome.failure, c.what);
     EXPECT_EQ(progress.told, kBothSteps) << c.what;
-    expect_trace_block(trace(), "RfcReceive", c.reason);
     if (c.with_table) {
-      EXPECT_EQ(call.tables[0].rows, std::vector<std::string>{"held"}) << c.what;
+      EXPECT_EQ(call.tables[0].rows, std::vector<CallRow>{CallRow{"held"}}) << c.what;
     } else {
       EXPECT_EQ(call.importing[0].text, c.importing[0].text) << c.what;
       EXPECT_EQ(call.importing[0].integer, c.importing[0].integer) << c.what;
@@ -1267,24 +1268,22 @@ TEST_F(NetWeaverBinding, ReadFailuresAreTracedUnderRfcReceive) {
   }
 }
 
-// The outcome's last error has the whole message in Windows-1252; the error
+// The reason has the library's whole message in Windows-1252; the error
 // block cuts it to the classic record's field.
-TEST_F(NetWeaverBinding, LastErrorHasTheWholeMessage) {
+TEST_F(NetWeaverBinding, TheReasonHasTheWholeMessage) {
   std::unique_ptr<RfcConnection> connection = open_server();
   state_.invoke = failure_of(NwReturnCode::kTimeout, std::u16string(127, u'K'),
                              std::u16string(300, u'm') + u"\u00fc\u20ac");
   FunctionCall call = function_call("F");
   RecordingProgress progress;
   const CallOutcome outcome = connection->call(call, progress);
-  const std::string message = std::string(300, 'm') + "\xfc\x80";
-  EXPECT_EQ(outcome.last_error.key, "RFC_ERROR_SYSTEM_FAILURE");
-  EXPECT_EQ(outcome.last_error.message, message);
-  EXPECT_EQ(outcome.reason, message);
-  expect_trace_block(trace(), "RfcReceive", message);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.failure->reason, std::string(300, 'm') + "\xfc\x80");
+  expect_own_failure(*outcome.failure, "whole message");
 
-  // The record stays the library's last one after a call that went through.
+  // A call that goes through afterwards carries no failure of the last one.
   state_.invoke = {};
-  EXPECT_EQ(connection->call(call, progress).last_error.message, message);
+  EXPECT_TRUE(connection->call(call, progress).ok());
 }
 
 // ---- The library's version --------------------------------------------------------

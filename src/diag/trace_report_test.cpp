@@ -1,7 +1,6 @@
 #include "diag/trace_report.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -20,71 +19,6 @@ class InWorkingDirectory : public ::testing::Test {
  private:
   ScratchDirectory scratch_{"trace_report"};
 };
-
-using TraceVerdict = InWorkingDirectory;
-
-struct VerdictCase {
-  const char* what;
-  std::string trace;
-  const char* verdict;
-};
-
-TEST_F(TraceVerdict, LastReasonAfterTheLastHeaderDecides) {
-  const VerdictCase cases[] = {
-      {"header then detail", "**** ERROR RfcOpen 2024-01-02 03:04:05\nERROR       R\n", " - R"},
-      {"CR LF line ends", "**** ERROR RfcCall x\r\nERROR       partner down\r\n",
-       " - partner down"},
-      {"second block wins", "**** ERROR a\nERROR       first\n**** ERROR b\nERROR       second\n",
-       " - second"},
-      {"later detail of one block wins", "**** ERROR a\nERROR       one\nERROR       two\n",
-       " - two"},
-      {"header after the last reason", "**** ERROR a\nERROR       gone\n**** ERROR b\n",
-       " - Please Check Trace-File !"},
-      {"empty file", "", " - Please Check Trace-File !"},
-      {"detail of eight characters", "**** ERROR a\nERROR xy\n", " - Please Check Trace-File !"},
-      {"detail of exactly twelve characters", "ERROR       \n", " - Please Check Trace-File !"},
-      {"detail without a header", "ERROR       no header\n", " - no header"},
-      {"detail without its line end", "ERROR       last", " - last"},
-      {"arrow line", "**** ERROR a\n       ======> arrow reason\n", " - arrow reason"},
-      {"arrow line replaces a detail", "ERROR       d\nxxxxxxx======> a\n", " - a"},
-      {"detail replaces an arrow line", "xxxxxxx======> a\nERROR       d\n", " - d"},
-      {"line both detail and arrow: arrow wins", "ERROR  ======> both\n", " - both"},
-      {"arrow line ending at its blank", "**** ERROR a\nERROR       x\n       ======> \n",
-       " - Please Check Trace-File !"},
-      {"arrow in another column", "      ======> off\n", " - Please Check Trace-File !"},
-      {"arrow without its blank", "       ======>x\n", " - Please Check Trace-File !"},
-      {"lower-case detail ignored", "error       quiet\n", " - Please Check Trace-File !"},
-      {"header without its blank", "**** ERRORx\nERROR       kept\n", " - kept"},
-      {"other lines ignored", "ERROR       kept\nsomething else\n\n", " - kept"},
-      {"text ends at a NUL byte", std::string("ERROR       ab\0cd\n", 18), " - ab"},
-      {"a byte-order mark before the first line",
-       "\xEF\xBB\xBF"
-       "ERROR       first\n",
-       " - first"},
-  };
-  for (const VerdictCase& c : cases) {
-    ASSERT_TRUE(write_file("Dev_Rfc.Trc", c.trace));
-    EXPECT_EQ(trace_verdict(), c.verdict) << c.what;
-  }
-}
-
-TEST_F(TraceVerdict, LongLinesAreReadInPiecesOf99Characters) {
-  // A detail of 87 characters fills a piece exactly; what follows is a new
-  // line that matches nothing, so the 87 characters stay captured.
-  const std::string reason(87, 'r');
-  ASSERT_TRUE(write_file("Dev_Rfc.Trc", "ERROR       " + reason + "tail\n"));
-  EXPECT_EQ(trace_verdict(), " - " + reason);
-
-  // The continuation of a long line is a line of its own and may match.
-  ASSERT_TRUE(write_file("Dev_Rfc.Trc", "ERROR       " + reason + "ERROR       next\n"));
-  EXPECT_EQ(trace_verdict(), " - next");
-}
-
-TEST_F(TraceVerdict, MissingOrUnreadableTraceFile) {
-  EXPECT_EQ(trace_verdict(), " - Look for Trace-File");
-  ASSERT_EQ(mkdir("Dev_Rfc.Trc", 0755), 0);
-  EXPECT_EQ(trace_verdict(), " - Look for Trace-File");
-}
 
 TEST(PrintLabelLine, FillsTheLabelToItsWidth) {
   struct LabelCase {
@@ -130,7 +64,7 @@ TEST(LogText, ControlCharactersBecomeQuestionMarks) {
 using DiagnosticStream = InWorkingDirectory;
 
 TEST_F(DiagnosticStream, EachLineIsOneLineWhateverItsTextsHold) {
-  TraceLog log(true);
+  TraceLog log(true, "Velotrix.Log", "Velotrix.Log.1");
   log.line(0, "program started", "/opt/x\n0 RfcOpen called \r");
   log.line(1, "step\twith\x7f", std::string("a\0b", 3));
   std::string content;
@@ -138,32 +72,47 @@ TEST_F(DiagnosticStream, EachLineIsOneLineWhateverItsTextsHold) {
   EXPECT_EQ(content, "0 program started /opt/x?0 RfcOpen called ?\n1 step?with? a?b\n");
 }
 
+// The stream writes to the path it is given, and moves a large log aside
+// to the old path it is given.
 TEST_F(DiagnosticStream, OpensAtItsFirstLineAndMovesALargeLogAside) {
-  TraceLog unrequested(false);
-  unrequested.line(0, "program started", "velotrix");
-  EXPECT_EQ(file_size("Velotrix.Log"), -1) << "no stream without ,SYSLOG";
-  TraceLog log(true);
-  log.diagnostic_line("* Pgrm aborted...");
-  EXPECT_EQ(file_size("Velotrix.Log"), -1) << "the handler's line opens no stream";
+  struct PathCase {
+    const char* path;
+    const char* old_path;
+  };
+  const PathCase cases[] = {{"Velotrix.Log", "Velotrix.Log.1"}, {"Run.Log", "Run.Log.old"}};
+  for (const PathCase& c : cases) {
+    TraceLog unrequested(false, c.path, c.old_path);
+    unrequested.line(0, "program started", "velotrix");
+    EXPECT_EQ(file_size(c.path), -1) << c.path << ": no stream without ,SYSLOG";
+    TraceLog log(true, c.path, c.old_path);
+    log.diagnostic_line("* Pgrm aborted...");
+    EXPECT_EQ(file_size(c.path), -1) << c.path << ": the handler's line opens no stream";
 
-  const std::string large(1024 * 1024 + 1, 'x');
-  ASSERT_TRUE(write_file("Velotrix.Log", large));
-  ASSERT_TRUE(write_file("Velotrix.Log.1", "older"));
-  log.line(0, "program started", "C:\\velotrix.exe");
-  log.line(3, "RfcCall called", "");
-  log.diagnostic_line("* Pgrm aborted...");
+    const std::string large(1024 * 1024 + 1, 'x');
+    ASSERT_TRUE(write_file(c.path, large));
+    ASSERT_TRUE(write_file(c.old_path, "older"));
+    log.line(0, "program started", "C:\\velotrix.exe");
+    log.line(3, "RfcCall called", "");
+    log.diagnostic_line("* Pgrm aborted...");
 
-  std::string content;
-  ASSERT_TRUE(read_file("Velotrix.Log", &content));
-  EXPECT_EQ(content, "0 program started C:\\velotrix.exe\n3 RfcCall called \n* Pgrm aborted...\n");
-  ASSERT_TRUE(read_file("Velotrix.Log.1", &content));
-  EXPECT_EQ(content, large);
+    std::string content;
+    ASSERT_TRUE(read_file(c.path, &content));
+    EXPECT_EQ(content, "0 program started C:\\velotrix.exe\n3 RfcCall called \n* Pgrm aborted...\n")
+        << c.path;
+    ASSERT_TRUE(read_file(c.old_path, &content));
+    EXPECT_EQ(content, large) << c.old_path;
 
-  // Once open, the stream stays open: no second rotation.
-  ASSERT_TRUE(write_file("Velotrix.Log", large));
-  log.line(1, "RfcOpen called", "");
-  ASSERT_TRUE(read_file("Velotrix.Log", &content));
-  EXPECT_EQ(content, large + "1 RfcOpen called \n");
+    // Once open, the stream stays open: no second rotation.
+    ASSERT_TRUE(write_file(c.path, large));
+    log.line(1, "RfcOpen called", "");
+    ASSERT_TRUE(read_file(c.path, &content));
+    EXPECT_EQ(content, large + "1 RfcOpen called \n") << c.path;
+    ASSERT_TRUE(remove_file(c.path));
+    ASSERT_TRUE(remove_file(c.old_path));
+  }
+  // Only the files named were written.
+  EXPECT_EQ(file_size("Velotrix.Log"), -1);
+  EXPECT_EQ(file_size("Velotrix.Log.1"), -1);
 }
 
 }  // namespace

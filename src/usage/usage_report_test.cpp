@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/parameters.h"
+#include "diag/run_files.h"
 #include "output/document.h"
 #include "usage/wp_list.h"
 
@@ -13,22 +17,44 @@ namespace velotrix {
 
 namespace {
 
-// A WPLISTNMS row with the three fields the tally reads; the rest blanks.
-std::string wp_row(std::string_view type, std::string_view client, std::string_view user) {
-  std::string row(wp_list_field("").offset, ' ');
-  for (const auto& [field, value] : {std::pair{kWpTypField, type}, std::pair{kWpMandtField, client},
-                                     std::pair{kWpBnameField, user}}) {
-    row.replace(field.offset, std::min(value.size(), field.length), value.substr(0, field.length));
+// The work-process table of the call, whose used fields the rows hold.
+const CallTable& wp_table() {
+  static const CallTable table = sxmi_xmb_wp_list_read("MONITOR").tables.back();
+  return table;
+}
+
+// The length of the field `name` of the rows.
+std::size_t field_length(std::string_view name) {
+  for (const RowField& field : wp_table().fields) {
+    if (field.name == name) return field.length;
+  }
+  return 0;
+}
+
+// A WPLISTNMS row as it comes back: the values of the three fields the
+// tally reads, each cut or blank-filled to its field's length.
+CallRow wp_row(std::string_view type, std::string_view client, std::string_view user) {
+  const CallTable& table = wp_table();
+  CallRow row(table.columns());
+  for (const auto& [name, value] :
+       {std::pair{"WP_TYP", type}, std::pair{"WP_MANDT", client}, std::pair{"WP_BNAME", user}}) {
+    row.at(table.column(name)) = blank_filled(value, field_length(name));
   }
   return row;
 }
 
-WpCounts tally(const std::vector<std::string>& rows, bool client_selected,
-               std::string_view client) {
+// The fields of a row the tally reads, by their columns.
+WpFields fields_of(const CallRow& row) {
+  const CallTable& table = wp_table();
+  return {row_value(row, table.column("WP_TYP")), row_value(row, table.column("WP_MANDT")),
+          row_value(row, table.column("WP_BNAME"))};
+}
+
+WpCounts tally(const std::vector<CallRow>& rows, bool client_selected, std::string_view client) {
   WpCounts counts{};
   const std::optional<std::string> selected =
       client_selected ? std::optional<std::string>(client) : std::nullopt;
-  for (const std::string& row : rows) tally_wp_row(row, selected, &counts);
+  for (const CallRow& row : rows) tally_wp_process(fields_of(row), selected, &counts);
   return counts;
 }
 
@@ -40,15 +66,15 @@ UsageOptions options_of(const Parameters& parameters) {
   return options;
 }
 
-void add_rows(std::vector<std::string>* rows, int count, std::string_view type,
-              std::string_view client, std::string_view user) {
+void add_rows(std::vector<CallRow>* rows, int count, std::string_view type, std::string_view client,
+              std::string_view user) {
   for (int i = 0; i < count; ++i) rows->push_back(wp_row(type, client, user));
 }
 
 // The worked example: 10 Dialog rows, 3 in use (2 by client 100), 3 idle
 // Batch rows, 1 Enqueue row in use by another client.
-std::vector<std::string> example_rows() {
-  std::vector<std::string> rows;
+std::vector<CallRow> example_rows() {
+  std::vector<CallRow> rows;
   add_rows(&rows, 2, "DIA", "100", "SMITH");
   add_rows(&rows, 1, "DIA", "200", "JONES");
   add_rows(&rows, 7, "DIA", "100", "");
@@ -84,7 +110,7 @@ TEST(TallyWpRow, CountsTotalBusyAndClientBusy) {
 }
 
 TEST(TallyWpRow, EdgeCasesOfTypeUserAndClient) {
-  std::vector<std::string> rows;
+  std::vector<CallRow> rows;
   add_rows(&rows, 1, "dia", "100", "LOW");           // lower-case type is Dialog
   add_rows(&rows, 1, "   ", "100", "BLANK");         // blank type is Other
   add_rows(&rows, 1, "DIA", "100", "            ");  // twelve blanks: idle
@@ -110,7 +136,7 @@ TEST(TallyWpRow, EdgeCasesOfTypeUserAndClient) {
 }
 
 TEST(TallyWpRow, RowsOfOtherClientsNeverCountWhateverTheOrder) {
-  std::vector<std::string> rows;
+  std::vector<CallRow> rows;
   add_rows(&rows, 1, "BTC", "200", "A");
   add_rows(&rows, 1, "BTC", "100", "B");
   add_rows(&rows, 1, "BTC", "200", "C");
@@ -119,8 +145,82 @@ TEST(TallyWpRow, RowsOfOtherClientsNeverCountWhateverTheOrder) {
   EXPECT_EQ(counts[1].busy, 3u);
 }
 
+// A connection that answers the work-process list with rows of its own,
+// or fails.
+class WpListConnection : public RfcConnection {
+ public:
+  WpListConnection(std::vector<CallRow> rows, std::optional<RfcFailure> failure)
+      : rows_(std::move(rows)), failure_(std::move(failure)) {}
+  unsigned number() const override { return 1; }
+  CallOutcome call(FunctionCall& call, CallProgress&) override {
+    asked = call;
+    if (!failure_.has_value()) call.tables.back().rows = rows_;
+    return {failure_};
+  }
+
+  FunctionCall asked;
+
+ private:
+  std::vector<CallRow> rows_;
+  std::optional<RfcFailure> failure_;
+};
+
+// The usage step tallies the rows of the answer by the columns of the
+// fields it reads; a failed call leaves the counts as they were.
+TEST(ReadWpUsage, TalliesTheRowsOfTheAnswer) {
+  TraceLog log(false, "Velotrix.Log", "Velotrix.Log.1");
+  const RunFiles files;
+  const XmiSession session{"XMB", "0.1"};
+  auto answering = std::make_unique<WpListConnection>(example_rows(), std::nullopt);
+  WpListConnection* asked = answering.get();
+  Connection connection(std::move(answering), ConnectionRecords{&log, &files, false, "PRD"}, "");
+  WpCounts counts{};
+  const StepResult read =
+      read_wp_usage(&connection, "MONITOR", session, std::string("100"), &counts);
+  ASSERT_TRUE(read.ok());
+  const WpCounts expected = tally(example_rows(), true, "100");
+  for (std::size_t i = 0; i < kWpClasses; ++i) {
+    EXPECT_EQ(counts[i].total, expected[i].total) << i;
+    EXPECT_EQ(counts[i].busy, expected[i].busy) << i;
+    EXPECT_EQ(counts[i].client_busy, expected[i].client_busy) << i;
+  }
+  EXPECT_EQ(counts[0].total, 10u);
+  EXPECT_EQ(counts[0].client_busy, 2u);
+  EXPECT_EQ(asked->asked.function, "SXMI_XMB_WP_LIST_READ");
+  ASSERT_FALSE(asked->asked.exporting.empty());
+  EXPECT_EQ(asked->asked.exporting[0].text, "MONITOR         ");
+
+  struct FailureCase {
+    FailureKind kind;
+    const char* exception;
+    const char* text;
+  };
+  const FailureCase cases[] = {
+      {FailureKind::kRejected, "", "RFC Failure raised..."},
+      {FailureKind::kAbapException, "NOT_LOGGED_ON", "Exception.: XMB - NOT_LOGGED_ON"},
+      {FailureKind::kSystemException, "SYSTEM_FAILURE", "System exception raised..."},
+      {FailureKind::kOtherCode, "", "Other Failure raised..."},
+  };
+  for (const FailureCase& c : cases) {
+    RfcFailure failure;
+    failure.kind = c.kind;
+    failure.step = FailedStep::kReceive;
+    failure.exception = c.exception;
+    Connection failing(std::make_unique<WpListConnection>(example_rows(), failure),
+                       ConnectionRecords{&log, &files, false, "PRD"}, "");
+    WpCounts kept{};
+    kept[6].total = 9;
+    const StepResult result = read_wp_usage(&failing, "MONITOR", session, std::nullopt, &kept);
+    ASSERT_FALSE(result.ok()) << c.text;
+    EXPECT_EQ(result.text.message(), c.text);
+    EXPECT_EQ(result.failure->kind, c.kind) << c.text;
+    EXPECT_EQ(kept[6].total, 9u) << c.text;
+    EXPECT_EQ(kept[0].total, 0u) << c.text;
+  }
+}
+
 // Composes the document for `rows` under the given parameters.
-std::string compose(const std::vector<std::string>& rows, std::string_view text,
+std::string compose(const std::vector<CallRow>& rows, std::string_view text,
                     std::string_view destination = "PRD", Dialect dialect = Dialect::kExexml) {
   const Parameters parameters = parse_parameters(text);
   Document document(DocumentForm{dialect, parameters.selected_channel});
@@ -177,7 +277,7 @@ std::string text_element(const std::string& document) {
 }
 
 TEST(UsageDocument, TextLineForms) {
-  std::vector<std::string> thirds;
+  std::vector<CallRow> thirds;
   add_rows(&thirds, 1, "BTC", "100", "A");
   add_rows(&thirds, 2, "BTC", "100", "");
   add_rows(&thirds, 2, "UPD", "100", "A");
@@ -187,7 +287,7 @@ TEST(UsageDocument, TextLineForms) {
 
   struct TextCase {
     const char* upper;
-    std::vector<std::string> rows;
+    std::vector<CallRow> rows;
     const char* text;
   };
   const TextCase cases[] = {
