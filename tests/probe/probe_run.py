@@ -152,12 +152,12 @@ CASES = [
                 '"message":"(***) Used Batch: NoSystems=2, Processed=2, Failed=0","channels":['
                 '{"id":1345338209,"name":"PRD","type":"integer","kind":"count","value":1},'
                 '{"id":854392864,"name":"QAS","type":"integer","kind":"count","value":3}]}\n')},
-    {"name": "a destination file, SapRfc.ini made beside the sensor",
+    {"name": "a destination file beside the sensor, read with no file left behind",
      "parameters": "DST",
      "files": {"SapRfc.DST": "DEST=DST\nTYPE=A\nASHOST={PRD_HOST}\nSYSNR=00\n"},
      "profiles": {"DST": ("PRD", 9)},
      "stdout": prd_counts("DST"),
-     "after": {"SapRfc.ini": True}},
+     "after": {"SapRfc.ini": False}},
     {"name": "a library whose own libraries lie beside it, as the SDK's lib directory",
      "parameters": "PRD",
      "library": "helped",
@@ -338,6 +338,10 @@ class Driver:
                 if os.path.lexists(os.path.join(scripts, name)) != present:
                     problems.append("%s %s in the scripts directory"
                                     % (name, "is not" if present else "is"))
+            # A run's own copy of a destination file goes with its connection.
+            copies = [n for n in os.listdir(scripts) if n.startswith("SapRfc.ini.")]
+            if copies:
+                problems.append("left in the scripts directory: %s" % sorted(copies))
             after = entries_outside(root, scripts)
             if after != before:
                 problems.append("made outside the scripts directory: %s; removed: %s"
