@@ -104,8 +104,12 @@ std::string failure_reason(const RfcFailure& failure) {
   return line;
 }
 
-std::string trace_verdict(const RfcFailure& failure, bool traced) {
-  const std::string reason = failure_reason(failure).substr(0, kVerdictReasonWidth);
+std::size_t verdict_width(Dialect dialect) {
+  return dialect == Dialect::kScriptV2 ? std::string::npos : kVerdictReasonWidth;
+}
+
+std::string trace_verdict(const RfcFailure& failure, bool traced, std::size_t width) {
+  const std::string reason = failure_reason(failure).substr(0, width);
   if (!reason.empty()) return " - " + reason;
   return traced ? " - Please Check Trace-File !" : " - Look for Trace-File";
 }

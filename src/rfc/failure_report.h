@@ -5,6 +5,7 @@
 #ifndef VELOTRIX_RFC_FAILURE_REPORT_H_
 #define VELOTRIX_RFC_FAILURE_REPORT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,16 @@ LibraryRecord shown_record(const RfcFailure& failure);
 // line break inside it a blank.
 std::string failure_reason(const RfcFailure& failure);
 
-// What a failed step's document adds to its text: " - " and the reason (its
-// first 87 characters, as much as a trace line holds after its label);
+// What a failed step's document adds to its text: " - " and the reason;
 // when the library gave none, " - Please Check Trace-File !" when a block
 // of the failure went to the trace file, else " - Look for Trace-File".
-std::string trace_verdict(const RfcFailure& failure, bool traced);
+// The reason is cut to `width` characters.
+std::string trace_verdict(const RfcFailure& failure, bool traced, std::size_t width);
+
+// The reason's width in a document of `dialect`: its first 87 characters
+// (as much as a trace line holds after its label) where the dialect cuts
+// it, whole in ScriptV2, whose message holds 2000 characters.
+std::size_t verdict_width(Dialect dialect);
 
 // Writes the error block of a failure that ends the run ("RFC error", the
 // step, the record, the closing lines; in ScriptV2 an error document whose

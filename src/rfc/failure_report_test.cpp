@@ -148,11 +148,24 @@ TEST(TraceVerdict, TheReasonOrWhereToLook) {
       {"8-bit bytes stay", "Verbindung gest\xf6rt", false, " - Verbindung gest\xf6rt"},
   };
   for (const VerdictCase& c : cases) {
-    EXPECT_EQ(
-        trace_verdict(failure_of(FailureKind::kRejected, FailedStep::kReceive, c.reason), c.traced),
-        c.verdict)
+    EXPECT_EQ(trace_verdict(failure_of(FailureKind::kRejected, FailedStep::kReceive, c.reason),
+                            c.traced, verdict_width(Dialect::kExexml)),
+              c.verdict)
         << c.what;
   }
+}
+
+// The dialects that cut a reason cut it at 87 characters; ScriptV2, whose
+// message holds 2000, takes it whole.
+TEST(TraceVerdict, TheReasonsWidthByDialect) {
+  const std::string reason(300, 'r');
+  const RfcFailure failure = failure_of(FailureKind::kRejected, FailedStep::kReceive, reason);
+  const Dialect cutting[] = {Dialect::kExexml, Dialect::kQuillon, Dialect::kBrackett,
+                             Dialect::kVestral, Dialect::kPlinset};
+  for (const Dialect dialect : cutting) {
+    EXPECT_EQ(trace_verdict(failure, true, verdict_width(dialect)), " - " + reason.substr(0, 87));
+  }
+  EXPECT_EQ(trace_verdict(failure, true, verdict_width(Dialect::kScriptV2)), " - " + reason);
 }
 
 TEST(FailureReason, TheReasonInOneLine) {

@@ -26,10 +26,21 @@ void print_processing_and_executing_lines(const CommandLine& command_line,
                " - " + shown_parameters(command_line.parameters.text) + " State=Executing\n");
 }
 
-// The trace verdict of a failed step.
-std::string step_verdict(const std::optional<RfcFailure>& failure) {
-  if (!failure.has_value()) return trace_verdict(RfcFailure{}, false);
-  return trace_verdict(*failure, failure->traced);
+// The trace verdict of a failed step, the reason as wide as the dialect takes it.
+std::string step_verdict(const std::optional<RfcFailure>& failure, Dialect dialect) {
+  if (!failure.has_value()) return trace_verdict(RfcFailure{}, false, verdict_width(dialect));
+  return trace_verdict(*failure, failure->traced, verdict_width(dialect));
+}
+
+// Error 1011. In ScriptV2, whose message has room for it, with the reason of
+// the library that refused the open.
+std::string open_failure_text(const VisitResult& visit, Dialect dialect,
+                              std::string_view destination) {
+  std::string text = error_text(ErrorCode::kOpenFailed, {destination});
+  if (dialect == Dialect::kScriptV2 && visit.step.failure.has_value()) {
+    text += step_verdict(visit.step.failure, dialect);
+  }
+  return text;
 }
 
 // An error document in the run's dialect, and its exit status.
@@ -70,12 +81,13 @@ ExitStatus run_single_system(const CommandLine& command_line, std::string_view p
   switch (visit.end) {
     case VisitEnd::kNotOpened:
       return write_error(parameters.dialect,
-                         error_text(ErrorCode::kOpenFailed, {profile.destination}));
+                         open_failure_text(visit, parameters.dialect, profile.destination));
     case VisitEnd::kStepFailed:
     case VisitEnd::kProfileFault:
       // A failed step's text with the trace verdict of its failure.
-      return write_error(parameters.dialect,
-                         visit.step.text.message() + step_verdict(visit.step.failure));
+      return write_error(
+          parameters.dialect,
+          visit.step.text.message() + step_verdict(visit.step.failure, parameters.dialect));
     case VisitEnd::kAborted:
       return aborted;
     case VisitEnd::kProcessed:

@@ -37,7 +37,9 @@ VisitResult visit_system(const SystemProfile& profile, bool profile_fault,
                                   !library->writes_own_trace(), profile.destination};
   Connection connection = open_rfc_connection(library, profile, open_switches(parameters),
                                               &lifetime->system_number, records);
-  if (!connection.is_open()) return {VisitEnd::kNotOpened, {}};
+  if (!connection.is_open()) {
+    return {VisitEnd::kNotOpened, {Status::Ok(), connection.open_failure()}};
+  }
   if (profile_fault) return {VisitEnd::kProfileFault, {}};
 
   if (StepResult checked = xmi_versions_check(&connection, &lifetime->xmb_version); !checked.ok()) {

@@ -18,7 +18,7 @@ namespace velotrix {
 // How far a visit came.
 enum class VisitEnd {
   kProcessed,     // every step succeeded
-  kNotOpened,     // no connection was opened
+  kNotOpened,     // no connection was opened: `step` holds the library's failure, if any
   kStepFailed,    // a remote step failed: `step` says which and how
   kAborted,       // a failure that ends the run: `step` holds it, reported already
   kProfileFault,  // the profile is faulty: its connection was opened and closed, no more

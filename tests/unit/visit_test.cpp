@@ -197,7 +197,14 @@ TEST(VisitSystem, TheOpenAndTheWholeVisit) {
                                            &process.lifetime, reporting_to(&told, process.library));
 
     EXPECT_EQ(visit.end, c.end);
-    EXPECT_TRUE(visit.step.ok());
+    // A refused open brings the library's failure along, for the documents
+    // that show its reason.
+    EXPECT_EQ(visit.step.ok(), c.end != VisitEnd::kNotOpened);
+    if (c.open_failure.has_value()) {
+      ASSERT_TRUE(visit.step.failure.has_value());
+      EXPECT_EQ(visit.step.failure->kind, c.open_failure->kind);
+      EXPECT_EQ(visit.step.failure->reason, c.open_failure->reason);
+    }
     ASSERT_EQ(process.library->opens().size(), 1u);
     EXPECT_EQ(process.library->opens().front().number, c.connection);
     EXPECT_EQ(process.library->functions_called(), first_calls(c.calls));
