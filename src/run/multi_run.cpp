@@ -144,8 +144,13 @@ void GroupReport::begin_visit() {
 void GroupReport::write_channel(const WpCounts& counts, std::string_view label) {
   const StdoutHold hold;
   write_item_channel(counts, usage_options(parameters_), item_, label, &document_);
-  if (!script_v2()) write_stdout(document_.take());
-  // ScriptV2 keeps the channel for the end: the deadline's document has it from now on.
+  // The other dialects' channel is out, and what the deadline writes stays
+  // as it was. ScriptV2 keeps the channel for the end: the deadline's
+  // document has it from now on.
+  if (!script_v2()) {
+    write_stdout(document_.take());
+    return;
+  }
   leave_deadline_summary();
 }
 
