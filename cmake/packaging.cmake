@@ -94,12 +94,13 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_SENSOR_PACKAGE_NAME velotrix)
-  # The sensor and velotrix-passwd hold the C++ library and use the system's
-  # libgcc_s (see the top-level CMakeLists.txt); sapsim uses the shared C++
-  # library.
-  set(CPACK_DEBIAN_SENSOR_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1")
+  # Every program and stand-in holds the C++ library, uses the system's
+  # libgcc_s and runs on glibc 2.31 and later (see the top-level
+  # CMakeLists.txt and cmake/debian11-x86_64.cmake).
+  set(CPACK_DEBIAN_SENSOR_PACKAGE_DEPENDS "libc6 (>= 2.31), libgcc-s1")
   set(CPACK_DEBIAN_TRIAL_PACKAGE_NAME velotrix-trial)
-  set(CPACK_DEBIAN_TRIAL_PACKAGE_DEPENDS "velotrix (= ${PROJECT_VERSION}), libc6, libstdc++6")
+  set(CPACK_DEBIAN_TRIAL_PACKAGE_DEPENDS
+      "velotrix (= ${PROJECT_VERSION}), libc6 (>= 2.31), libgcc-s1")
   # The first line is the package's summary (with no CPACK_PACKAGE_DESCRIPTION_SUMMARY,
   # which CPack would put before it).
   string(CONCAT CPACK_DEBIAN_SENSOR_DESCRIPTION

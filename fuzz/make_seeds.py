@@ -88,11 +88,12 @@ def frame(kind, body):
 
 
 def hello():
-    return frame(1, b"VXRF" + struct.pack(">H", 2))
+    return frame(1, b"VXRF" + struct.pack(">H", 3))
 
 
-def open_request(via, client, user, password, language):
-    return frame(2, u8(via) + text(client) + text(user) + text(password) + text(language))
+def open_request(via, client, user, password, language, logon_check=1):
+    return frame(2, u8(via) + text(client) + text(user) + text(password) + text(language) +
+                 u8(logon_check))
 
 
 def open_reply(logon, reason=b"", trace=0, lines=(), faults=(), system=b"PRD"):
@@ -178,6 +179,7 @@ def server_streams():
     logoff = call(b"SXMI_LOGOFF", [value(b"INTERFACE", 0, b"XMB")], [])
     yield hello() + logon + versions + xmi_logon + wp_list + logoff + close()
     yield hello() + open_request(1, b"100", b"MONITOR", b"Secret1", b"D") + versions
+    yield hello() + open_request(1, b"100", b"MONITOR", b"wrong", b"D", 0) + versions
     yield hello() + logon + wp_list
     yield hello() + logon + call(b"Z_UNKNOWN", [value(b"N", 8, 7), value(b"B", 4, b"\x00\xff")], [])
     yield hello() + open_request(0, b"999", b"x", b"", b"")
@@ -284,6 +286,8 @@ def main():
         b"  CLIENT=100   DEST=QAS ",
         b"CLIENT=100 CLIENT=200",
         b"USER= PASSWD==x DEST",
+        b"CLIENT=100 USER=MONITOR PASSWD=Secret1 LANG=D DEST=PRD LCHECK=0",
+        b"DEST=PRD LCHECK=2",
     ])
 
     write("wire_server", list(server_streams()))

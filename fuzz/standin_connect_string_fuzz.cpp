@@ -1,6 +1,7 @@
 // Fuzz target: the classic stand-in's parser of the connect string of
-// RfcOpenEx. A string that parses names each key at most once, and a value
-// holds a blank only when the string wrote it in double quotes.
+// RfcOpenEx. A string that parses names each key at most once, a value
+// holds a blank only when the string wrote it in double quotes, and the
+// logon waits for the first call only when the string says LCHECK.
 #include "fuzz/fuzz_support.h"
 #include "sim/rfclib/connect_string.h"
 
@@ -18,5 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value->size() > text.size()) rule_broken("a value longer than the string");
   }
   if (!parsed.destination.empty() && !parsed.has_destination) rule_broken("a DEST not marked");
+  if (!parsed.logon_check && text.find("LCHECK=") == std::string_view::npos) {
+    rule_broken("a logon checked at the first call without LCHECK");
+  }
   return 0;
 }

@@ -256,6 +256,77 @@ TEST_F(ClassicStandin, ALogonAtTheFirstCallFailsThatCall) {
   EXPECT_EQ(handler_calls(), std::vector<std::string>{"RfcCall"});
 }
 
+// Where SAP documents the check at the first call: RfcOpen, and RfcOpenEx
+// with LCHECK=0 in its connect string. RfcOpenEx checks the logon at the
+// open by default (LCHECK=1), whatever the system asks; so does it without
+// the system's switch whatever LCHECK says.
+TEST_F(ClassicStandin, TheLogonIsCheckedAtTheFirstCallWhereSapDocumentsIt) {
+  struct Case {
+    const char* name;
+    bool switched;             // the system's logon_at_first_call
+    const char* lcheck;        // RfcOpenEx with this connect-string word; null: RfcOpen
+    bool checked_at_the_open;  // else at the first call
+  };
+  const Case cases[] = {
+      {"RfcOpen", true, nullptr, false},
+      {"RfcOpenEx by default", true, "", true},
+      {"RfcOpenEx with LCHECK=1", true, " LCHECK=1", true},
+      {"RfcOpenEx with LCHECK=0", true, " LCHECK=0", false},
+      {"RfcOpen, no switch", false, nullptr, true},
+      {"RfcOpenEx with LCHECK=0, no switch", false, " LCHECK=0", true},
+  };
+  const std::string reason = "Name or password is incorrect (repeat logon)";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    write_text("sapsim.log", "");
+    start(std::string(R"({"systems":[{"name":"PRD","host":"{HOST}","sysnr":"00",)") +
+          (k.switched ? R"("logon_at_first_call":true,)" : "") +
+          R"("accounts":[{"client":"100","user":"MONITOR","password":"other"}]}]})");
+    write_text("saprfc.ini", "DEST=PRD\nTYPE=A\nASHOST=" + host + "\nSYSNR=00\n");
+    write_text("Dev_Rfc.Trc", "");
+    const char* operation = k.lcheck == nullptr ? "RfcOpen" : "RfcOpenEx";
+    classic::Handle h = 0;
+    if (k.lcheck == nullptr) {
+      h = open_prd();
+    } else {
+      std::string cs =
+          std::string("CLIENT=100 USER=MONITOR PASSWD=Secret1 LANG=E DEST=PRD") + k.lcheck;
+      classic::ErrorInfoEx e{};
+      h = c.open_ex(cs.data(), &e);
+      if (k.checked_at_the_open) {
+        EXPECT_EQ(e.group, classic::kGroupLogonFailure);
+        EXPECT_EQ(std::string(e.message, strnlen(e.message, sizeof e.message)), reason);
+      }
+    }
+    if (k.checked_at_the_open) {
+      EXPECT_EQ(h, 0u);
+      EXPECT_EQ(last_message(), reason);
+      EXPECT_EQ(trace(),
+                std::string("**** ERROR ") + operation + " {TIME}\nERROR       " + reason + "\n");
+      const std::vector<std::string> lines = wait_log(2);
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_NE(lines[0].find(std::string(R"("via":")") + operation + R"(")"), std::string::npos)
+          << lines[0];
+      EXPECT_NE(lines[0].find(R"("logon":"rejected")"), std::string::npos) << lines[0];
+      EXPECT_EQ(lines[1], R"({"event":"disconnect","system":"PRD"})");
+    } else {
+      ASSERT_NE(h, 0u) << last_message();
+      EXPECT_EQ(trace(), "");
+      classic::Parameter none[] = {{nullptr, 0, 0, 0, nullptr}};
+      classic::Table no_tables[] = {{nullptr, 0, 0, 0, nullptr, 0, 0}};
+      EXPECT_EQ(c.call(h, "SXMI_VERSIONS_GET", none, no_tables), 1);
+      EXPECT_EQ(last_message(), reason);
+      EXPECT_EQ(trace(), "**** ERROR RfcCall {TIME}\nERROR       " + reason + "\n");
+      const std::vector<std::string> lines = wait_log(3);
+      ASSERT_EQ(lines.size(), 3u);
+      EXPECT_NE(lines[0].find(R"("logon":"rejected")"), std::string::npos) << lines[0];
+      EXPECT_NE(lines[1].find(R"("rc":1)"), std::string::npos) << lines[1];
+      c.close(h);
+    }
+    stop();
+  }
+}
+
 // RfcOpenEx reads the file RFC_INI names, else saprfc.ini in the working
 // directory; a value in double quotes keeps its blanks.
 TEST_F(ClassicStandin, RfcOpenExReadsTheFileRfcIniNames) {

@@ -1,17 +1,21 @@
 #include "sim/rfclib/connect_string.h"
 
+#include <iterator>
+
 namespace standin {
 
 namespace {
 
-// The field of `parsed` a key names, or null for an unknown key.
-std::string* field_for(std::string_view key, ConnectString& parsed) {
-  if (key == "CLIENT") return &parsed.client;
-  if (key == "USER") return &parsed.user;
-  if (key == "PASSWD") return &parsed.password;
-  if (key == "LANG") return &parsed.language;
-  if (key == "DEST") return &parsed.destination;
-  return nullptr;
+constexpr std::string_view kKeys[] = {"CLIENT", "USER", "PASSWD", "LANG", "DEST", "LCHECK"};
+constexpr std::size_t kKeyCount = std::size(kKeys);
+constexpr std::size_t kDestination = 4;
+
+// The index of a key in kKeys, kKeyCount for an unknown one.
+std::size_t key_index(std::string_view key) {
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    if (kKeys[i] == key) return i;
+  }
+  return kKeyCount;
 }
 
 // The value that starts at `start`: up to the next blank, or, when it
@@ -39,9 +43,10 @@ bool take_value(std::string_view text, std::size_t start, std::string_view& valu
 
 bool parse_connect_string(std::string_view text, ConnectString& parsed) {
   parsed = ConnectString{};
-  bool seen[5] = {false, false, false, false, false};
-  std::string* const fields[5] = {&parsed.client, &parsed.user, &parsed.password, &parsed.language,
-                                  &parsed.destination};
+  bool seen[kKeyCount] = {};
+  std::string logon_check = "1";
+  std::string* const fields[kKeyCount] = {&parsed.client,   &parsed.user,        &parsed.password,
+                                          &parsed.language, &parsed.destination, &logon_check};
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (text[pos] == ' ') {
@@ -51,18 +56,16 @@ bool parse_connect_string(std::string_view text, ConnectString& parsed) {
     const std::size_t eq = text.find('=', pos);
     const std::size_t blank = text.find(' ', pos);
     if (eq == std::string_view::npos || eq > blank) return false;  // a word without '='
-    std::string* field = field_for(text.substr(pos, eq - pos), parsed);
-    if (field == nullptr) return false;
-    for (int i = 0; i < 5; ++i) {
-      if (fields[i] != field) continue;
-      if (seen[i]) return false;
-      seen[i] = true;
-    }
+    const std::size_t key = key_index(text.substr(pos, eq - pos));
+    if (key == kKeyCount || seen[key]) return false;
+    seen[key] = true;
     std::string_view value;
     if (!take_value(text, eq + 1, value, pos)) return false;
-    field->assign(value);
+    fields[key]->assign(value);
   }
-  parsed.has_destination = seen[4];
+  if (logon_check != "0" && logon_check != "1") return false;
+  parsed.has_destination = seen[kDestination];
+  parsed.logon_check = logon_check == "1";
   return true;
 }
 

@@ -54,6 +54,31 @@ TEST(ConnectString, QuotedValuesKeepTheirBlanks) {
   }
 }
 
+// LCHECK, as SAP documents for RfcOpenEx: 1 (the default) checks the logon
+// at the open, 0 at the first call.
+TEST(ConnectString, LcheckSaysWhenTheLogonIsChecked) {
+  struct Case {
+    const char* text;
+    bool logon_check;
+  };
+  const Case cases[] = {
+      {"CLIENT=100 DEST=PRD", true},
+      {"CLIENT=100 DEST=PRD LCHECK=1", true},
+      {"LCHECK=0 CLIENT=100 DEST=PRD", false},
+      {"DEST=PRD LCHECK=\"0\"", false},
+      {"", true},
+  };
+  for (const Case& c : cases) {
+    ConnectString parsed;
+    ASSERT_TRUE(parse_connect_string(c.text, parsed)) << c.text;
+    EXPECT_EQ(parsed.logon_check, c.logon_check) << c.text;
+  }
+  ConnectString parsed;
+  ASSERT_TRUE(parse_connect_string("LCHECK=0 DEST=PRD", parsed));
+  EXPECT_EQ(parsed.destination, "PRD");
+  EXPECT_TRUE(parsed.has_destination);
+}
+
 TEST(ConnectString, RejectsMalformedWords) {
   const char* bad[] = {
       "CLIENT=100 USER",             // a word without '='
@@ -66,6 +91,11 @@ TEST(ConnectString, RejectsMalformedWords) {
       "PASSWD=\"open DEST=PRD",      // a quote never closed
       "PASSWD=\"a\"b DEST=PRD",      // the closing quote does not end the word
       "USER =X",                     // the key ends at the blank
+      "DEST=PRD LCHECK=2",           // LCHECK is 0 or 1
+      "DEST=PRD LCHECK=",            // not empty
+      "DEST=PRD LCHECK=00",          // one digit
+      "DEST=PRD LCHECK=0 LCHECK=0",  // once
+      "DEST=PRD lcheck=0",           // upper case
   };
   for (const char* text : bad) {
     ConnectString c;

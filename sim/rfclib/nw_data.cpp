@@ -211,6 +211,63 @@ NwLayout make_layout(std::vector<NwField> fields, std::uint32_t size) {
   return layout;
 }
 
+namespace {
+
+// Appends `line`, its value wrapped at blanks onto continuation lines when
+// the line is longer than kNwLineWidth.
+void append_wrapped(std::string& out, std::string_view line) {
+  constexpr std::size_t kValueWidth = kNwLineWidth - kNwLabelWidth;
+  if (line.size() <= kNwLineWidth) {
+    out.append(line);
+    return;
+  }
+  out.append(line.substr(0, kNwLabelWidth));
+  std::string_view rest = line.substr(kNwLabelWidth);
+  for (;;) {
+    if (rest.size() <= kValueWidth) {
+      out.append(rest);
+      return;
+    }
+    std::size_t cut = rest.rfind(' ', kValueWidth);
+    if (cut == std::string_view::npos || cut == 0) cut = rest.find(' ', kValueWidth + 1);
+    if (cut == std::string_view::npos) {
+      out.append(rest);  // one word too long for a line: it stays whole
+      return;
+    }
+    std::string_view piece = rest.substr(0, cut);
+    while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+    out.append(piece);
+    rest.remove_prefix(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (rest.empty()) return;
+    out += '\n';
+    out.append(kNwLabelWidth, ' ');
+  }
+}
+
+}  // namespace
+
+std::string nw_message_text(std::string_view message) {
+  if (message.find('\n') == std::string_view::npos) return std::string(message);
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = message;;) {
+    const std::size_t end = rest.find('\n');
+    lines.push_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  std::size_t first = 0;
+  std::size_t last = lines.size();
+  while (first < last && lines[first].empty()) ++first;
+  while (last > first && lines[last - 1].empty()) --last;
+  std::string text;
+  for (std::size_t i = first; i < last; ++i) {
+    text += '\n';
+    append_wrapped(text, lines[i]);
+  }
+  return text;
+}
+
 NwFailure unknown_field(std::string_view name) {
   return failure(nw::kInvalidParameter, "field '" + std::string(name) + "' not found");
 }

@@ -34,6 +34,19 @@ inline NwFailure nw_ok() {
   return {};
 }
 
+// SAP's library writes a message of several lines (a block of labels, each
+// filled to kNwLabelWidth characters, and their values) as a line end and
+// the lines, no line end after the last; a line longer than kNwLineWidth
+// has its value wrapped at blanks onto continuation lines of kNwLabelWidth
+// blanks, so that none is longer, unless one word of it is.
+inline constexpr std::size_t kNwLabelWidth = 12;
+inline constexpr std::size_t kNwLineWidth = 72;
+
+// The error record's text of `message`: one of several lines (separated by
+// LF) in SAP's shape, without empty lines at its start and end; any other
+// as it stands.
+std::string nw_message_text(std::string_view message);
+
 // A field of a record: chars in Windows-1252 (blank-filled), raw bytes
 // (zero-filled) or a four-byte integer in the machine's order.
 struct NwField {

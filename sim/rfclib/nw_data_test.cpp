@@ -61,6 +61,57 @@ class Sample {
   std::string bytes_;
 };
 
+// A message of several lines in SAP's shape: a line end first, none after
+// the last line, and each value too long for a line of 72 characters
+// wrapped at blanks onto lines of 12 blanks and the rest of it.
+TEST(NwMessage, SeveralLinesTakeSapsShape) {
+  const std::string a59(59, 'a');
+  const std::string w70(70, 'w');
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"one line stays as it is", "partner '127.0.0.1:3300' not reached",
+       "partner '127.0.0.1:3300' not reached"},
+      {"one long line too", "ERROR       " + w70 + " end", "ERROR       " + w70 + " end"},
+      {"the lines of a block, a line end first and none last",
+       "LOCATION    CPIC (TCP/IP) on local host with Unicode\nERROR       partner 'h:3300' not "
+       "reached\nCOUNTER     1\n",
+       "\nLOCATION    CPIC (TCP/IP) on local host with Unicode\nERROR       partner 'h:3300' not "
+       "reached\nCOUNTER     1"},
+      {"empty lines at the start and the end dropped, inside kept", "\n\nA\n\nB\n\n", "\nA\n\nB"},
+      {"72 characters fit", "LOCATION    x\nERROR       " + a59 + "b",
+       "\nLOCATION    x\nERROR       " + a59 + "b"},
+      {"73 do not: the last word goes on", "LOCATION    x\nERROR       " + a59 + " b",
+       "\nLOCATION    x\nERROR       " + a59 + "\n            b"},
+      {"a partner's address and reason",
+       "LOCATION    x\nERROR       connection to partner 'sapprd-ci.east.example.com:3300' "
+       "broken\nTIME        Thu Jan  1 00:00:00 2026",
+       "\nLOCATION    x\nERROR       connection to partner 'sapprd-ci.east.example.com:3300'\n"
+       "            broken\nTIME        Thu Jan  1 00:00:00 2026"},
+      {"onto three lines, LOCATION as well",
+       "LOCATION    CPIC (TCP/IP) on local host monitor-0042.example.com with Unicode\n"
+       "ERROR       connection to partner "
+       "'sap-prd-central-instance.datacenter-east.example.com:3300' broken",
+       "\nLOCATION    CPIC (TCP/IP) on local host monitor-0042.example.com with\n"
+       "            Unicode\n"
+       "ERROR       connection to partner\n"
+       "            'sap-prd-central-instance.datacenter-east.example.com:3300'\n"
+       "            broken"},
+      {"a word longer than a line stays whole", "A\nERROR       " + w70 + " end",
+       "\nA\nERROR       " + w70 + "\n            end"},
+      {"the blanks at a cut dropped",
+       "A\nERROR       two  blanks at the cut: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa  next word",
+       "\nA\nERROR       two  blanks at the cut: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
+       "            next word"},
+      {"trailing blanks are no line of their own",
+       "A\nERROR       " + a59 + "b" + std::string(20, ' '), "\nA\nERROR       " + a59 + "b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nw_message_text(c.message), c.text) << c.name;
+}
+
 TEST(NwRecord, FieldsStartBlankOrZeroAndKeepTheirWidths) {
   Sample r;
   EXPECT_EQ(r.bytes(), std::string("    \0\0\0\0\0\0", 10));

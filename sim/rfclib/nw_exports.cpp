@@ -110,7 +110,7 @@ nw::Rc report_failure(nw::ErrorInfo* error, const NwFailure& f) {
   error->code = f.code;
   error->group = f.group;
   put_text(error->key, f.key.empty() ? code_name(f.code) : f.key);
-  put_text(error->message, f.message);
+  put_text(error->message, nw_message_text(f.message));
   put_text(error->abap_msg_class, f.abap_class);
   put_text(error->abap_msg_type, f.abap_type);
   put_text(error->abap_msg_number, f.abap_number);
@@ -262,7 +262,8 @@ NwFailure open_failure() {
   if (f.key == kKeyLogon) {
     return NwFailure{nw::kLogonFailure, nw::kLogonFailureGroup, std::string(), f.message};
   }
-  // A partner that reported its block of lines: the block is the message.
+  // A partner that reported its block of lines: the block is the message,
+  // which the record holds in SAP's shape (nw_message_text).
   return NwFailure{nw::kCommunicationFailure, nw::kCommunicationFailureGroup, std::string(),
                    f.block.empty() ? f.message : f.block};
 }
@@ -475,7 +476,8 @@ nw::FunctionDesc* desc_of(const std::shared_ptr<const NwInterface>& shape) {
 
 // ---- fields ------------------------------------------------------------------------
 
-// The failure for a name no container has, in Windows-1252 as far as it goes.
+// The failure for a name no container or description has, in Windows-1252
+// as far as it goes: a field's or a parameter's, as SAP's library words it.
 NwFailure unknown_name(const nw::SapUc* name) {
   std::string field;
   if (name != nullptr) bytes_of(name, field);
@@ -588,12 +590,6 @@ std::size_t parameter_index(const NwInterface& shape, const nw::SapUc* name) {
     }
   }
   return count;
-}
-
-NwFailure unknown_parameter(const nw::SapUc* name) {
-  std::string parameter;
-  if (name != nullptr) bytes_of(name, parameter);
-  return failure(nw::kInvalidParameter, "parameter '" + parameter + "' not found");
 }
 
 NwFailure no_record(const char* what) {
@@ -944,7 +940,7 @@ standin::nw::Rc CLASSIC_CALL RfcGetParameterDescByName(standin::nw::FunctionDesc
   const standin::NwInterface& shape = *function->shape;
   const std::size_t index = standin::parameter_index(shape, name);
   if (index >= standin::parameter_count(shape))
-    return standin::report(error, standin::unknown_parameter(name));
+    return standin::report(error, standin::unknown_name(name));
   if (parameter == nullptr)
     return standin::report(error, standin::no_record("parameter description"));
   standin::describe_parameter(shape, index, *parameter);

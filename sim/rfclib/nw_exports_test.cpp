@@ -613,7 +613,7 @@ TEST_F(NwStandin, ParametersAreDescribedAsTheFunctionModuleSeesThem) {
   }
   nw::ParameterDesc none;
   EXPECT_EQ(n.parameter_by_name(d, u"SESSIONID", &none, &e.info), nw::kInvalidParameter);
-  EXPECT_EQ(e.message(), "parameter 'SESSIONID' not found");
+  EXPECT_EQ(e.message(), "field 'SESSIONID' not found");  // SAP's words for a parameter too
   EXPECT_EQ(n.parameter_by_index(d, 5, &none, &e.info), nw::kInvalidParameter);
   EXPECT_EQ(n.parameter_count(nullptr, &count, &e.info), nw::kInvalidHandle);
 
@@ -754,13 +754,34 @@ TEST_F(NwStandin, AnUnreachablePartnerIsReportedInSAPsBlockOfLines) {
   EXPECT_EQ(e.info.code, nw::kCommunicationFailure);
   EXPECT_EQ(e.info.group, nw::kCommunicationFailureGroup);
   EXPECT_EQ(e.key(), "RFC_COMMUNICATION_FAILURE");
+  // SAP's shape: a line end first, the lines, none after the last.
   const std::string message = e.message();
-  EXPECT_EQ(message.substr(0, 53), "LOCATION    CPIC (TCP/IP) on local host with Unicode\n");
+  EXPECT_EQ(message.substr(0, 54), "\nLOCATION    CPIC (TCP/IP) on local host with Unicode\n");
   EXPECT_NE(message.find("\nERROR       partner '" + host + ":3300' not reached\n"),
             std::string::npos)
       << message;
-  EXPECT_EQ(message.substr(message.size() - 14), "COUNTER     1\n");
+  EXPECT_EQ(message.substr(message.size() - 14), "\nCOUNTER     1");
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 14);
+}
+
+// A message of several lines the partner answers a call with comes in SAP's
+// shape too: a value too long for a line of 72 characters goes on at column
+// 13 of the next.
+TEST_F(NwStandin, APartnersBlockInACallsMessageIsWrappedAsSapWrapsIt) {
+  start(prd(R"(,"functions":{"SXMI_VERSIONS_GET":{"rc":1,"reason":
+    "LOCATION    CPIC (TCP/IP) on local host monitor-0042.example.com with Unicode\nERROR       connection to partner 'sapprd-ci.east.example.com:3300' broken\nCOUNTER     1\n"}})"));
+  nw::ConnectionHandle c = open_prd();
+  nw::DataHandle f = function(c, "SXMI_VERSIONS_GET");
+  ASSERT_NE(f, nullptr);
+  Error e;
+  EXPECT_EQ(n.invoke(c, f, &e.info), nw::kUnknownError);
+  EXPECT_EQ(e.message(),
+            "\nLOCATION    CPIC (TCP/IP) on local host monitor-0042.example.com with\n"
+            "            Unicode\n"
+            "ERROR       connection to partner 'sapprd-ci.east.example.com:3300'\n"
+            "            broken\n"
+            "COUNTER     1");
+  n.destroy(f, &e.info);
 }
 
 // An 8-bit character crosses as its UTF-16 code unit both ways: e-acute

@@ -366,8 +366,9 @@ Handle open_destination(const char* connect_string, const char* destination_file
           ? gateway_endpoint(entry.host.c_str(), entry.service.c_str(), endpoint, reason)
           : server_endpoint(entry.host.c_str(), leading_number(entry.sysnr), endpoint, reason);
   if (!ok) return fail_open(kOperation, kKeyCommunication, reason);
-  const wire::OpenRequest logon{wire::OpenVia::rfc_open_ex, parsed.client, parsed.user,
-                                parsed.password, parsed.language};
+  const wire::OpenRequest logon{
+      wire::OpenVia::rfc_open_ex, parsed.client, parsed.user, parsed.password, parsed.language,
+      parsed.logon_check};
   return log_on(kOperation, endpoint, logon);
 }
 

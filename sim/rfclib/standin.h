@@ -74,8 +74,9 @@ Handle open_connection(const Partner& partner, const wire::OpenRequest& logon,
 
 // RfcOpenEx: the partner is the destination of `destination_file` (by
 // default SapRfc.ini in the working directory) that the connect string
-// ("CLIENT=... USER=... PASSWD=... LANG=... DEST=...") names; 0 when that
-// failed. A reason names the file SapRfc.ini whatever file was read.
+// ("CLIENT=... USER=... PASSWD=... LANG=... DEST=...", and LCHECK=0 for a
+// logon checked at the first call) names; 0 when that failed. A reason
+// names the file SapRfc.ini whatever file was read.
 Handle open_destination(const char* connect_string, const char* destination_file = "SapRfc.ini");
 
 // Closes the connection; 0 closes every open one. An unknown or closed

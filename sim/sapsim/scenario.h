@@ -80,8 +80,10 @@ struct SystemScenario {
   std::vector<FieldValues> work_process_values;  // the same rows by field
   OpenDirective open;
   bool metadata_refused = false;  // the user may not read the functions' descriptions
-  // A classic open (RfcOpen, RfcOpenEx) only connects: a logon the system
-  // refuses fails the first call instead, as with SAP's classic library.
+  // An open of the classic library that SAP documents to check the logon at
+  // the first call (RfcOpen; RfcOpenEx with LCHECK=0 in its connect string)
+  // only connects: a logon the system refuses fails that call instead.
+  // RfcOpenEx otherwise, and the NetWeaver library, check it at the open.
   bool logon_at_first_call = false;
   std::map<std::string, FunctionDirective> functions;
   std::vector<std::string> library_faults;

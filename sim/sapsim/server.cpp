@@ -141,9 +141,9 @@ class Session : public std::enable_shared_from_this<Session> {
     } else {
       reply.reason = reason;
     }
-    // Under logon_at_first_call a classic open only connects, as with SAP's
-    // classic library: a logon the system refuses fails the first call, and
-    // the open is answered as accepted.
+    // Under logon_at_first_call an open that SAP's classic library makes
+    // without checking the logon only connects: a logon the system refuses
+    // fails the first call, and the open is answered as accepted.
     if (logon_waits_for_first_call(request, logon)) {
       refused_logon_ =
           wire::Outcome{1, std::string(), reply.reason, reply.trace, reply.trace_lines};
@@ -165,10 +165,14 @@ class Session : public std::enable_shared_from_this<Session> {
     send_open_answer(std::move(out), reply.logon == wire::Logon::ok);
   }
 
+  // SAP's classic library checks the logon at the first call for RfcOpen,
+  // and for RfcOpenEx when its connect string says LCHECK=0; RfcOpenEx
+  // checks it at the open by default, the NetWeaver library always.
   bool logon_waits_for_first_call(const wire::OpenRequest& request, wire::Logon logon) const {
     const bool refused = logon == wire::Logon::rejected || logon == wire::Logon::unknown_client;
-    return refused && system_.logon_at_first_call &&
-           request.via != wire::OpenVia::rfc_open_connection;
+    const bool checked_later = request.via == wire::OpenVia::rfc_open ||
+                               (request.via == wire::OpenVia::rfc_open_ex && !request.logon_check);
+    return refused && system_.logon_at_first_call && checked_later;
   }
 
   // The first call on a connection whose logon was refused: RfcCall fails

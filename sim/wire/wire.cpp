@@ -336,6 +336,7 @@ bool append_frame(const OpenRequest& request, std::string& out) {
   w.text(request.user);
   w.text(request.password);
   w.text(request.language);
+  w.u8(request.logon_check ? 1 : 0);
   return finish(FrameType::open_request, w, out);
 }
 
@@ -427,6 +428,9 @@ bool decode(std::string_view payload, OpenRequest& request) {
   r.text(request.user);
   r.text(request.password);
   r.text(request.language);
+  const std::uint8_t logon_check = r.u8();
+  if (logon_check > 1) return false;
+  request.logon_check = logon_check == 1;
   return r.done();
 }
 

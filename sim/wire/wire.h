@@ -24,7 +24,7 @@
 
 namespace wire {
 
-inline constexpr std::uint16_t kVersion = 2;
+inline constexpr std::uint16_t kVersion = 3;
 
 // Limits every reader checks before it allocates.
 inline constexpr std::uint32_t kMaxBodyLength = 16u << 20;  // one frame's body
@@ -76,6 +76,10 @@ struct OpenRequest {
   std::string user;
   std::string password;
   std::string language;
+  // RfcOpenEx: the connect string's LCHECK, whether the library checks the
+  // logon at the open (1, SAP's default) or only at the first call (0), as
+  // RfcOpen does. The other opens send it as true and it counts for none.
+  bool logon_check = true;
 };
 
 // A parameter: characters or raw bytes in `bytes`, or an integer.

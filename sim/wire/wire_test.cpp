@@ -104,6 +104,15 @@ TEST(WireRoundTrip, EveryFrameTypeReadsBackWhatWasWritten) {
   EXPECT_EQ(request.user, "MONITOR     ");
   EXPECT_EQ(request.password, "Secret1   ");
   EXPECT_EQ(request.language, "E");
+  EXPECT_TRUE(request.logon_check);
+  // RfcOpenEx with LCHECK=0 in its connect string: the check at the first call.
+  OpenRequest deferred = sample_request();
+  deferred.logon_check = false;
+  out.clear();
+  ASSERT_TRUE(append_frame(deferred, out));
+  ASSERT_TRUE(decode(only_frame(out).payload, request));
+  EXPECT_FALSE(request.logon_check);
+  EXPECT_EQ(request.language, "E");
 
   out.clear();
   ASSERT_TRUE(append_frame(sample_reply(), out));
@@ -383,7 +392,11 @@ TEST(WireFrames, OversizedCountsLengthsAndUnknownCodesAreRejected) {
   const Case cases[] = {
       {"hello with another magic", FrameType::hello, std::string("VXRG") + '\0' + '\1'},
       {"open request: unknown via", FrameType::open_request,
-       std::string(1, '\3') + text("") + text("") + text("") + text("")},
+       std::string(1, '\3') + text("") + text("") + text("") + text("") + '\1'},
+      {"open request: a logon check neither 0 nor 1", FrameType::open_request,
+       std::string(1, '\1') + text("") + text("") + text("") + text("") + '\2'},
+      {"open request: no logon check", FrameType::open_request,
+       std::string(1, '\1') + text("") + text("") + text("") + text("")},
       {"open request: text above the limit", FrameType::open_request,
        std::string(1, '\0') + be32(kMaxTextLength + 1) + std::string(kMaxTextLength + 1, 'x') +
            text("") + text("") + text("")},

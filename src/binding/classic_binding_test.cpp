@@ -350,24 +350,39 @@ void record_abort_placeholder(const RfcFailure&) {}
 
 // A value with a blank goes in double quotes; the library is pointed at the
 // run's copy of the destination file by its full path, whatever RFC_INI
-// named before.
+// named before: a copy in the working directory with the directory in front
+// of it, one in the run's private directory as it is named.
 TEST_F(ClassicBinding, DestinationOpenQuotesBlanksAndSetsRfcIni) {
-  std::string installed;
-  ASSERT_TRUE(working_directory_file("SapRfc.ini.4242", &installed));
-  ASSERT_TRUE(set_environment_variable("RFC_INI", "/elsewhere/saprfc.ini"));
-  OpenRequest request;
-  request.route = OpenRoute::kDestination;
-  request.destination = "PRD";
-  request.client = "100";
-  request.user = "MONITOR";
-  request.password = "two words ";
-  request.language = "D";
-  request.destination_copy = "SapRfc.ini.4242";
-  const std::unique_ptr<RfcConnection> connection = library_->open(request).connection;
-  ASSERT_NE(connection, nullptr);
-  EXPECT_EQ(fake.log, (std::vector<std::string>{
-                          "RfcOpenEx CLIENT=100 USER=MONITOR PASSWD=\"two words \" LANG=D DEST=PRD",
-                          "RFC_INI=" + installed}));
+  std::string in_working_directory;
+  ASSERT_TRUE(working_directory_file("SapRfc.ini.4242", &in_working_directory));
+  struct Case {
+    std::string copy;
+    std::string rfc_ini;
+  };
+  const Case cases[] = {
+      {"SapRfc.ini.4242", in_working_directory},
+      {"/tmp/velotrix-65534/1a2b3c4d/SapRfc.ini.4242",
+       "/tmp/velotrix-65534/1a2b3c4d/SapRfc.ini.4242"},
+  };
+  for (const Case& c : cases) {
+    fake.log.clear();
+    ASSERT_TRUE(set_environment_variable("RFC_INI", "/elsewhere/saprfc.ini"));
+    OpenRequest request;
+    request.route = OpenRoute::kDestination;
+    request.destination = "PRD";
+    request.client = "100";
+    request.user = "MONITOR";
+    request.password = "two words ";
+    request.language = "D";
+    request.destination_copy = c.copy;
+    const std::unique_ptr<RfcConnection> connection = library_->open(request).connection;
+    ASSERT_NE(connection, nullptr) << c.copy;
+    EXPECT_EQ(fake.log,
+              (std::vector<std::string>{
+                  "RfcOpenEx CLIENT=100 USER=MONITOR PASSWD=\"two words \" LANG=D DEST=PRD",
+                  "RFC_INI=" + c.rfc_ini}))
+        << c.copy;
+  }
   unsetenv("RFC_INI");
 }
 

@@ -1,5 +1,7 @@
 #include "binding/load_library.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,23 +31,6 @@ std::vector<RfcLibraryKind> kinds_of(RfcLibraryKind kind) {
 
 const char* file_of(RfcLibraryKind kind) {
   return kind == RfcLibraryKind::kClassic ? classic_library_file() : netweaver_library_file();
-}
-
-// The candidates in the order they are tried: place first, then kind. The
-// program's directory (what lies there is the administrator's choice), then
-// each directory of the system's place; in each, the NetWeaver library
-// before the classic one. Never the working directory, never PATH.
-std::vector<Candidate> candidates_of(RfcLibraryKind kind, const NativePath& program_directory,
-                                     const std::vector<NativePath>& system_directories) {
-  std::vector<Candidate> list;
-  const std::vector<RfcLibraryKind> kinds = kinds_of(kind);
-  if (!program_directory.empty()) {
-    for (const RfcLibraryKind k : kinds) list.push_back({k, file_of(k), program_directory});
-  }
-  for (const NativePath& directory : system_directories) {
-    for (const RfcLibraryKind k : kinds) list.push_back({k, file_of(k), directory});
-  }
-  return list;
 }
 
 std::string as_it_stands(std::string_view text) {
@@ -91,45 +76,77 @@ std::unique_ptr<RfcLibrary> bind(const Candidate& candidate, SharedLibrary libra
   return bind_netweaver_library(std::move(library), missing, version);
 }
 
+// What trying a candidate needs of its search: the run's copy of a
+// destination file, the places, the system's directories once they are
+// known, and where the library goes.
+struct Search {
+  const std::string& destination_copy;
+  NativePath program_directory;
+  std::vector<NativePath> system_directories;
+  LoadedRfcLibrary* loaded;
+};
+
+// Tries one candidate. One that is not there (or is no regular file) is
+// passed over: nothing. One that is there decides: it loads, or the run
+// says why it did not, rather than taking another (perhaps older) library
+// from further down the list.
+std::optional<Status> try_candidate(const Candidate& candidate, const Search& search) {
+  const NativePath path = candidate.path();
+  if (!library_file_present(path)) return std::nullopt;
+  if (candidate.kind == RfcLibraryKind::kClassic) {
+    point_classic_library_at(search.destination_copy);
+  }
+  std::string error;
+  SharedLibrary library = SharedLibrary::load(path, &error);
+  if (!library.is_loaded()) {
+    return not_loaded(
+        [&](const PathRendering& render) { return render.path(path) + ": " + render.text(error); });
+  }
+  std::string missing;
+  std::string version;
+  std::unique_ptr<RfcLibrary> bound = bind(candidate, std::move(library), &missing, &version);
+  if (bound == nullptr) {
+    return not_loaded([&](const PathRendering& render) {
+      return render.path(path) + " lacks the function " + render.text(missing);
+    });
+  }
+  search.loaded->library = std::move(bound);
+  const bool beside_program = candidate.directory == search.program_directory;
+  search.loaded->description = std::string(candidate.file) + " from " +
+                               (beside_program ? shown_path(search.program_directory)
+                                               : shown_system_place(search.system_directories));
+  if (!version.empty()) search.loaded->description += ", version " + version;
+  return Status::Ok();
+}
+
 }  // namespace
 
+// The candidates are tried place first, then kind: the program's directory
+// (what lies there is the administrator's choice), then each directory of
+// the system's place; in each, the NetWeaver library before the classic
+// one. Never the working directory, never PATH. The system's directories
+// are worked out only when the program's directory holds no library of the
+// kind asked for: most runs find theirs beside the program.
 Status load_rfc_library(RfcLibraryKind kind, const std::string& destination_copy,
                         LoadedRfcLibrary* loaded) {
-  const NativePath program_directory = executable_directory();
-  const std::vector<NativePath> system_directories = system_library_directories();
-  for (const Candidate& candidate : candidates_of(kind, program_directory, system_directories)) {
-    // A candidate that is not there (or is no regular file) is passed over;
-    // one that is there decides: it loads, or the run says why it did not,
-    // rather than taking another (perhaps older) library from further down
-    // the list.
-    const NativePath path = candidate.path();
-    if (!library_file_present(path)) continue;
-    if (candidate.kind == RfcLibraryKind::kClassic) point_classic_library_at(destination_copy);
-    std::string error;
-    SharedLibrary library = SharedLibrary::load(path, &error);
-    if (!library.is_loaded()) {
-      return not_loaded([&](const PathRendering& render) {
-        return render.path(path) + ": " + render.text(error);
-      });
+  Search search{destination_copy, executable_directory(), {}, loaded};
+  const std::vector<RfcLibraryKind> kinds = kinds_of(kind);
+  if (!search.program_directory.empty()) {
+    for (const RfcLibraryKind k : kinds) {
+      const std::optional<Status> tried =
+          try_candidate({k, file_of(k), search.program_directory}, search);
+      if (tried.has_value()) return *tried;
     }
-    std::string missing;
-    std::string version;
-    std::unique_ptr<RfcLibrary> bound = bind(candidate, std::move(library), &missing, &version);
-    if (bound == nullptr) {
-      return not_loaded([&](const PathRendering& render) {
-        return render.path(path) + " lacks the function " + render.text(missing);
-      });
+  }
+  search.system_directories = system_library_directories();
+  for (const NativePath& directory : search.system_directories) {
+    for (const RfcLibraryKind k : kinds) {
+      const std::optional<Status> tried = try_candidate({k, file_of(k), directory}, search);
+      if (tried.has_value()) return *tried;
     }
-    loaded->library = std::move(bound);
-    const bool beside_program = candidate.directory == program_directory;
-    loaded->description =
-        std::string(candidate.file) + " from " +
-        (beside_program ? shown_path(program_directory) : shown_system_place(system_directories));
-    if (!version.empty()) loaded->description += ", version " + version;
-    return Status::Ok();
   }
   return not_loaded([&](const PathRendering& render) {
-    return not_found_reason(kind, program_directory, system_directories, render);
+    return not_found_reason(kind, search.program_directory, search.system_directories, render);
   });
 }
 

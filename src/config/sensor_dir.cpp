@@ -4,6 +4,7 @@
 #include <array>
 
 #include "config/key_file.h"
+#include "platform/private_directory.h"
 #include "platform/shared_library.h"
 #include "platform/text.h"
 #include "platform/working_directory.h"
@@ -104,10 +105,18 @@ std::string_view plain_name(std::string_view name) {
   return last == std::string_view::npos ? name : name.substr(last + 1);
 }
 
-// Error `code` naming `directory`, in UTF-8 in the XML document.
-Status directory_error(ErrorCode code, const NativePath& directory) {
-  return Status::Error(code, {shown_path(directory)})
-      .with_utf8_message(error_text(code, {utf8_path(directory)}));
+// Error `code` naming `directory`, in UTF-8 in the XML document; after it,
+// " - " and the reason `why` gives, when it gives one.
+Status directory_error(ErrorCode code, const NativePath& directory,
+                       const Status& why = Status::Ok()) {
+  std::string reason;
+  std::string utf8_reason;
+  if (!why.message().empty()) {
+    reason = " - " + why.message();
+    utf8_reason = " - " + (why.utf8_message() != nullptr ? *why.utf8_message() : why.message());
+  }
+  return Status::Error(code, {shown_path(directory), reason})
+      .with_utf8_message(error_text(code, {utf8_path(directory), utf8_reason}));
 }
 
 Status load_password_key(SensorLocation* location) {
@@ -168,15 +177,19 @@ Status locate_profile(const ProfileName& name, Dialect dialect, SensorLocation* 
   return load_password_key(location);
 }
 
-Status enter_program_directory() {
+Status enter_program_directory(std::string* work_directory) {
+  work_directory->clear();
   const NativePath directory = executable_directory();
   if (!enter_directory(directory)) {
     return directory_error(ErrorCode::kSensorDirNotEntered, directory);
   }
-  if (!working_directory_writable()) {
-    return directory_error(ErrorCode::kSensorDirNotWritable, directory);
-  }
-  return Status::Ok();
+  if (working_directory_writable()) return Status::Ok();
+  // The profiles are still read here; the run's files go to a directory of
+  // its own, where the system has one.
+  const Status refused = private_directory(directory, work_directory);
+  if (refused.ok()) return Status::Ok();
+  work_directory->clear();
+  return directory_error(ErrorCode::kSensorDirNotWritable, directory, refused);
 }
 
 }  // namespace velotrix

@@ -59,10 +59,14 @@ Status locate_profile(const ProfileName& name, Dialect dialect, SensorLocation* 
 // Makes the directory of the program's own file (the real file behind a
 // link, as for the RFC library) the working directory, so that the
 // profiles are read there and the RFC library's trace, the destination file
-// and the diagnostic log are written there. Fails with error 1031 when it
-// cannot be entered, and with error 1032 when the run cannot create files in
-// it; both name the directory.
-Status enter_program_directory();
+// and the diagnostic log are written there; `work_directory` is then empty.
+// When the run cannot create files in it, they are written in the run's
+// private directory instead (platform/private_directory.h), which
+// `work_directory` names, ending in '/'. Fails with error 1031 when the
+// directory cannot be entered, and with error 1032 when the run cannot
+// create files in it and has no private directory to use (on POSIX systems
+// followed by " - " and why it cannot be used); both name the directory.
+Status enter_program_directory(std::string* work_directory);
 
 }  // namespace velotrix
 

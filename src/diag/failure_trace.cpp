@@ -1,5 +1,6 @@
 #include "diag/failure_trace.h"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -34,30 +35,64 @@ bool is_error_line(std::string_view line) {
   return line.substr(0, kReasonLine.size()) == kReasonLine;
 }
 
+// A line that carries on the value of the label above it, as SAP's library
+// wraps a long value: 12 blanks, then the rest of the value.
+bool is_continuation(std::string_view line) {
+  return line.substr(0, kContinuation.size()) == kContinuation;
+}
+
 bool starts_with_letter(std::string_view line) {
   return !line.empty() &&
          ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'));
 }
 
-// The ERROR line of a labelled block; none for any other reason.
-std::optional<std::string_view> labelled_error_line(std::string_view reason) {
-  const std::vector<std::string_view> lines = lines_of(reason);
+// The lines of a reason without the line ends the text starts with (SAP's
+// library starts a message of several lines with one).
+std::vector<std::string_view> block_lines(std::string_view reason) {
+  std::vector<std::string_view> lines = lines_of(reason);
+  std::size_t empty = 0;
+  while (empty < lines.size() && lines[empty].empty()) ++empty;
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(empty));
+  return lines;
+}
+
+// Where the ERROR line of a labelled block is among its lines; none for
+// any other reason.
+std::optional<std::size_t> labelled_error_line(const std::vector<std::string_view>& lines) {
   if (lines.size() < 2) return std::nullopt;
-  for (const std::string_view line : lines) {
-    if (is_error_line(line)) return line;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (is_error_line(lines[i])) return i;
   }
   return std::nullopt;
+}
+
+std::string_view without_blanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace
 
 bool is_labelled_block(std::string_view reason) {
-  return labelled_error_line(reason).has_value();
+  return labelled_error_line(block_lines(reason)).has_value();
 }
 
 std::string reason_line(std::string_view reason) {
-  const std::optional<std::string_view> line = labelled_error_line(reason);
-  return std::string(line.has_value() ? line->substr(kReasonLine.size()) : reason);
+  const std::vector<std::string_view> lines = block_lines(reason);
+  const std::optional<std::size_t> error = labelled_error_line(lines);
+  if (!error.has_value()) return std::string(reason);
+  // The value from column 13 on, and the rest of it from each continuation
+  // line after it, joined by one blank.
+  std::string line(lines[*error].substr(kReasonLine.size()));
+  for (std::size_t i = *error + 1; i < lines.size() && is_continuation(lines[i]); ++i) {
+    const std::string_view rest = without_blanks(lines[i]);
+    if (rest.empty()) continue;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) line += ' ';
+    line.append(rest);
+  }
+  return line;
 }
 
 std::string failure_trace_block(std::string_view operation, std::string_view timestamp,
@@ -71,8 +106,8 @@ std::string failure_trace_block(std::string_view operation, std::string_view tim
   }
   block += '\n';
   if (is_labelled_block(reason)) {
-    for (const std::string_view line : lines_of(reason)) {
-      if (!starts_with_letter(line)) block.append(kContinuation);
+    for (const std::string_view line : block_lines(reason)) {
+      if (!starts_with_letter(line) && !is_continuation(line)) block.append(kContinuation);
       block.append(line).append("\n");
     }
     return block;

@@ -12,17 +12,23 @@ namespace velotrix {
 // True for a reason of several lines, each a label filled to 12 characters
 // and its text, one of them the line "ERROR" (as the NetWeaver library
 // reports a communication failure: LOCATION, ERROR, TIME, ... COUNTER).
+// SAP's library starts such a text with a line end, and wraps a long value
+// onto continuation lines: 12 blanks and the rest of the value, belonging
+// to the label above them.
 bool is_labelled_block(std::string_view reason);
 
-// The reason in one line: the text of a labelled block's ERROR line, from
-// column 13 on; any other reason as it stands.
+// The reason in one line: the value of a labelled block's ERROR line, from
+// column 13 on, with the rest of it from its continuation lines joined by
+// one blank; any other reason as it stands.
 std::string reason_line(std::string_view reason);
 
 // "**** ERROR <operation> <timestamp>" LF, "DESTINATION " and the
 // destination LF (a control character in it written as '?'), then the reason:
-// - a labelled block line by line, each ended by LF, so that its ERROR line
-//   is the one a reader takes; a line that does not start with a letter is
-//   indented by 12 blanks, so that no line of it reads as a header of its own;
+// - a labelled block line by line, each ended by LF, without the line ends
+//   it starts with, so that its ERROR line is the one a reader takes; a line
+//   that starts neither with a letter nor as a continuation line (12 blanks)
+//   is indented by 12 blanks, so that no line of it reads as a header of its
+//   own;
 // - any other reason as "ERROR" and seven blanks, the reason LF, a line
 //   break inside it made a blank, so the block keeps its lines.
 std::string failure_trace_block(std::string_view operation, std::string_view timestamp,

@@ -1,7 +1,8 @@
-// The files a run writes in its working directory, named once in main and
-// passed to whoever writes them: the trace file, the diagnostic log, and
-// the run's own copy of a destination file for a library that reads it
-// through RFC_INI.
+// The files a run writes, named once in main and passed to whoever writes
+// them: the trace file, the diagnostic log, and the run's own copy of a
+// destination file for a library that reads it through RFC_INI. They lie in
+// the working directory, by their names alone, or, when the run cannot write
+// there, in the run's private directory (platform/private_directory.h).
 #ifndef VELOTRIX_DIAG_RUN_FILES_H_
 #define VELOTRIX_DIAG_RUN_FILES_H_
 
@@ -10,6 +11,9 @@
 namespace velotrix {
 
 struct RunFiles {
+  // Where the files lie: empty for the working directory, else the run's
+  // private directory, ending in '/', in front of every name below.
+  std::string directory;
   std::string trace = "Dev_Rfc.Trc";
   std::string old_trace = "Dev_Rfc.Trc.1";
   std::string log = "Velotrix.Log";
@@ -19,8 +23,9 @@ struct RunFiles {
   std::string destination_copy;
 };
 
-// The files of the running process, in the working directory.
-RunFiles run_files_of_process(unsigned long process_id);
+// The files of the running process, in `directory` (empty: the working
+// directory; else ending in '/').
+RunFiles run_files_of_process(unsigned long process_id, const std::string& directory = "");
 
 }  // namespace velotrix
 

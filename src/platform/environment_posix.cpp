@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/environment.h"
+#include "platform/file.h"
 
 namespace velotrix {
 
@@ -14,6 +15,10 @@ bool set_environment_variable(const char* name, const std::string& value) {
 }
 
 bool working_directory_file(std::string_view name, std::string* path) {
+  if (!name.empty() && name[0] == '/') {
+    *path = host_path(name);
+    return true;
+  }
   std::string directory(256, '\0');
   while (getcwd(directory.data(), directory.size()) == nullptr) {
     if (errno != ERANGE) return false;

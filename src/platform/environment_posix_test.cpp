@@ -36,6 +36,10 @@ TEST(Environment, WorkingDirectoryFileIsTheFullPath) {
   ASSERT_EQ(chdir("/"), 0);
   EXPECT_TRUE(working_directory_file("SapRfc.ini", &path));
   EXPECT_EQ(path, "/SapRfc.ini");
+  // A file of the run's private directory is named by its full path already.
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  EXPECT_TRUE(working_directory_file("/tmp/velotrix-65534/1a2b3c4d/SapRfc.ini.4242", &path));
+  EXPECT_EQ(path, "/tmp/velotrix-65534/1a2b3c4d/SapRfc.ini.4242");
   ASSERT_EQ(chdir(start), 0);
   for (std::string d = deep; d.size() > std::string(base_template).size();
        d = d.substr(0, d.rfind('/'))) {

@@ -44,7 +44,9 @@ constexpr ErrorEntry kErrorTable[] = {
     {ErrorCode::kInvalidSensorAllocation, "1029", "Invalid Sensor-Allocation..."},
     {ErrorCode::kGlobalSensorNotFound, "1030", "Global Sensor {1} not found..."},
     {ErrorCode::kSensorDirNotEntered, "1031", "Sensor-Directory {1} cannot be entered !"},
-    {ErrorCode::kSensorDirNotWritable, "1032", "Sensor-Directory {1} is not writable !"},
+    // {2}: " - " and why the run's private directory cannot take the files
+    // instead, where the system has one.
+    {ErrorCode::kSensorDirNotWritable, "1032", "Sensor-Directory {1} is not writable !{2}"},
 };
 
 const ErrorEntry& entry_of(ErrorCode code) {

@@ -75,6 +75,10 @@ const TextCase kTextCases[] = {
     {ErrorCode::kSensorDirNotWritable,
      {"/opt/paessler/share/scripts/"},
      "Error 1032: Sensor-Directory /opt/paessler/share/scripts/ is not writable !"},
+    {ErrorCode::kSensorDirNotWritable,
+     {"/opt/paessler/share/scripts/", " - /tmp/velotrix-65534/1a2b3c4d is a link"},
+     "Error 1032: Sensor-Directory /opt/paessler/share/scripts/ is not writable ! - "
+     "/tmp/velotrix-65534/1a2b3c4d is a link"},
     {ErrorCode::kUnnumbered, {"RFC Failure raised..."}, "RFC Failure raised..."},
     {ErrorCode::kOk, {}, ""},
 };
@@ -104,8 +108,8 @@ TEST(ErrorTexts, NumbersAreTheCodesValuesAndUnique) {
                 "Error " + std::string(number) + ": ");
     }
   }
-  // 1002 has two cases; every other code one.
-  EXPECT_EQ(codes.size(), std::size(kTextCases) - 1);
+  // 1002 and 1032 have two cases; every other code one.
+  EXPECT_EQ(codes.size(), std::size(kTextCases) - 2);
 }
 
 TEST(ErrorTexts, DetailsFillTheirPlaceholdersOnly) {

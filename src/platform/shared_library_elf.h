@@ -54,7 +54,11 @@ struct ElfDependencies {
 // needs. A file with no dynamic section needs none. False for a file that
 // is no ELF file or whose headers or dynamic section are malformed: an
 // offset or size outside the file, a string that does not end within its
-// table, more entries than any library has.
+// table, more entries than any library has. The file is read in a few
+// whole pieces, none above 64 KiB: its first KiB (the header and, in a
+// library, the program headers), the program headers if they lie beyond
+// it, the dynamic section, and the part of the string table that holds the
+// needed names.
 bool read_elf_dependencies(const ByteSource& source, ElfDependencies* dependencies);
 
 }  // namespace velotrix

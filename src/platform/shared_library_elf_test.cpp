@@ -8,6 +8,8 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -54,16 +56,30 @@ struct Image {
 
 constexpr std::uint64_t kBase = 0x400000;
 
+// Where the parts of an image lie, beyond the plain one: bytes between the
+// header and the program headers, program headers wider than the class's
+// own, PT_NULL headers between the loaded segment's and the dynamic one's,
+// and bytes of the string table between one name and the next.
+struct Shape {
+  std::uint64_t header_gap = 0;
+  std::uint64_t program_header_size = 0;  // 0: the class's own
+  std::uint64_t null_headers = 0;
+  std::uint64_t name_gap = 0;
+};
+
 // The image of a library that needs `needed`, with `extra` dynamic entries
 // (tag, value) before the string table's.
 Image library_image(bool is64, bool big_endian, const Names& needed,
-                    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extra = {}) {
+                    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extra = {},
+                    const Shape& shape = {}) {
   Image image;
   image.is64 = is64;
   image.big_endian = big_endian;
   const std::uint64_t w = image.word();
   const std::uint64_t header_size = is64 ? 64 : 52;
-  const std::uint64_t phentsize = is64 ? 56 : 32;
+  const std::uint64_t phentsize =
+      shape.program_header_size != 0 ? shape.program_header_size : (is64 ? 56 : 32);
+  const std::uint64_t phnum = 2 + shape.null_headers;
   image.bytes = std::string(header_size, '\0');
   image.bytes.replace(0, 4,
                       "\x7f"
@@ -79,16 +95,18 @@ Image library_image(bool is64, bool big_endian, const Names& needed,
   image.p_offset_at = is64 ? 8 : 4;
   image.p_vaddr_at = is64 ? 16 : 8;
   image.p_filesz_at = is64 ? 32 : 16;
-  image.put(image.phoff_at, w, header_size);
+  const std::uint64_t phoff = header_size + shape.header_gap;
+  image.put(image.phoff_at, w, phoff);
   image.put(image.phentsize_at, 2, phentsize);
-  image.put(image.phnum_at, 2, 2);
-  image.load_at = header_size;
-  image.dynamic_header_at = header_size + phentsize;
-  image.dynamic_at = header_size + 2 * phentsize;
+  image.put(image.phnum_at, 2, phnum);
+  image.load_at = phoff;
+  image.dynamic_header_at = phoff + (phnum - 1) * phentsize;
+  image.dynamic_at = phoff + phnum * phentsize;
 
   std::string strings(1, '\0');
   std::vector<std::uint64_t> offsets;
   for (const std::string& name : needed) {
+    if (!offsets.empty()) strings += std::string(shape.name_gap, '\0');
     offsets.push_back(strings.size());
     strings += name;
     strings += '\0';
@@ -126,6 +144,21 @@ bool read_image(const std::string& bytes, ElfDependencies* dependencies) {
   return read_elf_dependencies(MemoryBytes(bytes), dependencies);
 }
 
+// Bytes in memory that keep the place and length of every read asked of them.
+class RecordedBytes : public ByteSource {
+ public:
+  explicit RecordedBytes(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const override {
+    reads.emplace_back(offset, count);
+    return bytes_.read(offset, count, out);
+  }
+  mutable std::vector<std::pair<std::uint64_t, std::size_t>> reads;
+
+ private:
+  MemoryBytes bytes_;
+};
+
 TEST(ReadElfDependencies, ReadsNeededNamesInOrderInEachClassAndByteOrder) {
   const Names needed = {"librfchelper.so", "libicuuc.so.50", "libc.so.6"};
   for (const bool is64 : {true, false}) {
@@ -157,12 +190,143 @@ TEST(ReadElfDependencies, ALibraryWithoutDynamicSectionOrNeededEntriesNeedsNothi
   }
 }
 
+// Wherever its parts lie, a library is read in a few whole pieces, each
+// within the file and none above 64 KiB, and what it needs is read right.
+TEST(ReadElfDependencies, ReadsEachShapeOfLibraryInAFewWholeReads) {
+  struct Case {
+    const char* name;
+    bool is64;
+    bool big_endian;
+    Shape shape;
+    std::size_t most_reads;
+  };
+  const Case cases[] = {
+      // The first KiB holds the header, the program headers and the dynamic
+      // section; the names are one more read.
+      {"all in the first KiB", true, false, {}, 2},
+      {"all in the first KiB, 32 bits, big endian", false, true, {}, 2},
+      // The program headers, then the dynamic section, lie beyond it.
+      {"program headers beyond the first KiB", true, false, {.header_gap = 4000}, 4},
+      {"program headers beyond the first KiB, 32 bits, big endian",
+       false,
+       true,
+       {.header_gap = 4000},
+       4},
+      // 1302 program headers of 56 bytes, the dynamic one last: two reads.
+      {"program headers of more than 64 KiB", true, false, {.null_headers = 1300}, 5},
+      // Entries of 65535 bytes: one of them a read.
+      {"program headers as wide as can be", true, false, {.program_header_size = 0xffff}, 5},
+      {"names near each other", true, false, {.name_gap = 3000}, 2},
+      // Each name far from the next: a read for each.
+      {"names far apart", true, false, {.name_gap = 70000}, 4},
+      {"names far apart, 32 bits, big endian", false, true, {.name_gap = 70000}, 4},
+  };
+  const Names needed = {"liba.so", "libb.so.1", "libc.so.6"};
+  for (const Case& c : cases) {
+    const Image image = library_image(c.is64, c.big_endian, needed, {}, c.shape);
+    const RecordedBytes source(image.bytes);
+    ElfDependencies dependencies;
+    ASSERT_TRUE(read_elf_dependencies(source, &dependencies)) << c.name;
+    EXPECT_EQ(dependencies.needed, needed) << c.name;
+    EXPECT_EQ(dependencies.target.elf_class, c.is64 ? 2 : 1) << c.name;
+    EXPECT_LE(source.reads.size(), c.most_reads) << c.name;
+    for (const auto& [offset, count] : source.reads) {
+      EXPECT_LE(count, 64u * 1024) << c.name << " at " << offset;
+      EXPECT_LE(offset + count, image.bytes.size()) << c.name << " at " << offset;
+    }
+  }
+}
+
+// A dynamic section whose size claims more entries than any library has is
+// read up to its DT_NULL if that comes within the first 4096 entries, and
+// refused if it does not, though all it needs came before.
+TEST(ReadElfDependencies, ReadsALongDynamicSectionOnlyUpToAnEarlyEnd) {
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> debug(5000, {21, 0});
+  for (const bool ends_early : {true, false}) {
+    Image image = library_image(true, false, {"liba.so"}, debug);
+    const std::uint64_t strings = image.bytes.size() - image.strtab_at;
+    image.put(image.dynamic_entry(1), 8, 5);  // DT_STRTAB
+    image.put(image.dynamic_entry(1) + 8, 8, kBase + image.strtab_at);
+    image.put(image.dynamic_entry(2), 8, 10);  // DT_STRSZ
+    image.put(image.dynamic_entry(2) + 8, 8, strings);
+    if (ends_early) image.put(image.dynamic_entry(3), 8, 0);  // DT_NULL
+    const RecordedBytes source(image.bytes);
+    ElfDependencies dependencies;
+    EXPECT_EQ(read_elf_dependencies(source, &dependencies), ends_early);
+    if (ends_early) {
+      EXPECT_EQ(dependencies.needed, Names{"liba.so"});
+    }
+    for (const auto& read : source.reads) {
+      EXPECT_LE(read.second, 64u * 1024);
+    }
+  }
+}
+
 TEST(ReadElfDependencies, EveryTruncationOfTheFileIsRefused) {
   for (const bool is64 : {true, false}) {
-    const std::string bytes = library_image(is64, false, {"liba.so", "libb.so"}).bytes;
-    for (std::size_t size = 0; size < bytes.size(); ++size) {
+    for (const bool big_endian : {false, true}) {
+      const std::string bytes = library_image(is64, big_endian, {"liba.so", "libb.so"}).bytes;
+      for (std::size_t size = 0; size < bytes.size(); ++size) {
+        ElfDependencies dependencies;
+        EXPECT_FALSE(read_image(bytes.substr(0, size), &dependencies))
+            << is64 << big_endian << " " << size;
+      }
+    }
+  }
+}
+
+// The bytes of a file that shrank after its size was taken: reads beyond
+// its new end fail.
+class ShrunkBytes : public ByteSource {
+ public:
+  ShrunkBytes(std::string_view bytes, std::size_t left)
+      : size_(bytes.size()), left_(bytes.substr(0, left)) {}
+  std::uint64_t size() const override { return size_; }
+  bool read(std::uint64_t offset, std::size_t count, unsigned char* out) const override {
+    return left_.read(offset, count, out);
+  }
+
+ private:
+  std::uint64_t size_;
+  MemoryBytes left_;
+};
+
+// The file cut short in each part that lies beyond the first read (the
+// program headers, the dynamic section, each name), and the file that
+// shrank there while it was read: refused either way.
+TEST(ReadElfDependencies, AFileCutShortBeyondItsFirstKiBIsRefused) {
+  struct Case {
+    const char* name;
+    Shape shape;
+  };
+  const Case cases[] = {
+      {"program headers beyond the first KiB", {.header_gap = 4000}},
+      {"program headers of more than 64 KiB", {.null_headers = 1300}},
+      {"names far apart", {.name_gap = 70000}},
+  };
+  for (const Case& c : cases) {
+    const Image image = library_image(true, false, {"liba.so", "libb.so"}, {}, c.shape);
+    const std::uint64_t second_name = image.strtab_at + 1 + 8 + c.shape.name_gap;
+    const std::uint64_t cuts[] = {
+        1024,
+        image.load_at + 1,
+        image.load_at + 56 + 7,
+        image.load_at + 65520 + 1,
+        image.dynamic_at - 1,
+        image.dynamic_at + 8,
+        image.strtab_at - 1,
+        image.strtab_at + 1,
+        second_name,
+        second_name + 3,
+        image.bytes.size() - 1,
+    };
+    for (const std::uint64_t size : cuts) {
+      if (size >= image.bytes.size()) continue;
       ElfDependencies dependencies;
-      EXPECT_FALSE(read_image(bytes.substr(0, size), &dependencies)) << is64 << " " << size;
+      EXPECT_FALSE(read_image(image.bytes.substr(0, size), &dependencies))
+          << c.name << " cut at " << size;
+      EXPECT_FALSE(read_elf_dependencies(ShrunkBytes(image.bytes, size), &dependencies))
+          << c.name << " shrunk to " << size;
     }
   }
 }
@@ -206,6 +370,17 @@ TEST(ReadElfDependencies, RefusesMalformedHeadersOffsetsAndCounts) {
       {"empty name", [](Image* i) { i->put(i->dynamic_entry(0) + 8, 8, 0); }},
       {"name without its end in the table", [](Image* i) { i->bytes.back() = 'x'; }},
       {"needed names and no string table", [](Image* i) { i->put(i->dynamic_entry(2), 8, 3); }},
+      {"a 32-bit class in a 64-bit file", [](Image* i) { i->bytes[4] = 1; }},
+      {"the other byte order", [](Image* i) { i->bytes[5] = 2; }},
+      {"garbage after the identification",
+       [](Image* i) { i->bytes.replace(16, 48, std::string(48, '\xff')); }},
+      {"garbage in the string table",
+       [](Image* i) {
+         i->bytes.replace(i->strtab_at, std::string::npos,
+                          std::string(i->bytes.size() - i->strtab_at, '\xff'));
+       }},
+      {"program header entries wider than the file",
+       [](Image* i) { i->put(i->phentsize_at, 2, 0xffff); }},
   };
   for (const Spoiled& c : cases) {
     Image image = library_image(true, false, {"liba.so", "libb.so"});

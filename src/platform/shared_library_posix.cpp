@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,12 +69,44 @@ void read_included(const std::string& file, std::string pattern, int depth,
   globfree(&found);
 }
 
+// The bytes of the regular file `path`, read whole; false when it cannot
+// be opened or read, or is no regular file (a named pipe would hold the
+// run in open() or read()).
+bool read_regular_file(const std::string& path, std::string* bytes) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) return false;
+  struct stat status;
+  bool read_all = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  if (read_all) {
+    // Room for one byte more than the file holds, so that a file that has
+    // not changed is read in one read and its end seen in the next.
+    bytes->resize(static_cast<std::size_t>(status.st_size) + 1);
+    std::size_t length = 0;
+    for (;;) {
+      if (length == bytes->size()) bytes->resize(2 * bytes->size());
+      const ssize_t got = read(descriptor, bytes->data() + length, bytes->size() - length);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        read_all = got == 0;
+        break;
+      }
+      length += static_cast<std::size_t>(got);
+    }
+    bytes->resize(length);
+  }
+  close(descriptor);
+  return read_all;
+}
+
 void read_configuration(const std::string& file, int depth, std::vector<std::string>* list) {
   if (depth > kIncludeDepth) return;
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string text = trimmed(line);
+  std::string bytes;
+  if (!read_regular_file(file, &bytes)) return;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string text = trimmed(bytes.substr(start, end - start));
+    start = end + 1;
     if (text.compare(0, 8, "include ") == 0 || text.compare(0, 8, "include\t") == 0) {
       const std::string pattern = trimmed(text.substr(8));
       if (!pattern.empty()) read_included(file, pattern, depth, list);
@@ -202,7 +234,9 @@ bool preload_needed(const ElfDependencies& of, const std::string& directory, int
 bool preload_one(const ElfTarget& target, const std::string& name, const std::string& directory,
                  int depth, Preload* preload) {
   const std::string path = directory + name;
-  if (!library_file_present(path) || loaded_already(name)) return true;
+  // What the process has loaded already (the C library, the loader) is
+  // settled in memory, without a look at the file system.
+  if (loaded_already(name) || !library_file_present(path)) return true;
   ElfDependencies its;
   if (file_dependencies(path, &its)) {
     if (!(its.target == target)) return true;

@@ -70,6 +70,23 @@ TEST(ConfiguredLibraryDirectories, AMissingFileOrAnIncludeLoopEnds) {
   EXPECT_EQ(configured_library_directories(directory + "loop.conf"), (Directories{"/x/"}));
 }
 
+// An included name that is no regular file is passed over without waiting:
+// a named pipe would hold the run until something wrote to it. A file's
+// last line needs no line end, and one line of a file longer than a read
+// buffer is read whole.
+TEST(ConfiguredLibraryDirectories, PassesOverWhatIsNoRegularFile) {
+  const std::string directory = fresh_directory("ld-conf-kinds");
+  ASSERT_EQ(mkdir((directory + "conf.d").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((directory + "conf.d/a-fifo.conf").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((directory + "conf.d/b-directory.conf").c_str(), 0700), 0);
+  const std::string long_directory = "/" + std::string(9000, 'l');
+  write_file(directory + "conf.d/c.conf", std::string(20000, '#') + "\n" + long_directory);
+  write_file(directory + "conf.d/d.conf", "/usr/lib/d");
+  write_file(directory + "ld.so.conf", "include conf.d/*.conf\n/last\n");
+  EXPECT_EQ(configured_library_directories(directory + "ld.so.conf"),
+            (Directories{long_directory + "/", "/usr/lib/d/", "/last/"}));
+}
+
 TEST(SystemLibraryDirectories, AreAbsoluteAndNeverTheWorkingDirectory) {
   const char* saved = std::getenv("LD_LIBRARY_PATH");
   const std::string old_value = saved != nullptr ? saved : "";

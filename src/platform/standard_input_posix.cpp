@@ -4,6 +4,7 @@
 // open file may be shared with the process that started the run.
 #include <errno.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,8 +38,14 @@ bool readable_by(int descriptor, Clock::time_point until) {
 
 }  // namespace
 
-bool standard_input_is_terminal() {
-  return isatty(STDIN_FILENO) == 1;
+bool descriptor_carries_parameters(int descriptor) {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return false;
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISREG(status.st_mode);
+}
+
+bool standard_input_carries_parameters() {
+  return descriptor_carries_parameters(STDIN_FILENO);
 }
 
 std::string read_descriptor(int descriptor, std::size_t limit, std::chrono::milliseconds wait) {

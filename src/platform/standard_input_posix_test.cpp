@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -30,6 +32,62 @@ struct Pipe {
   int reader() const { return ends[0]; }
   int ends[2] = {-1, -1};
 };
+
+// A descriptor opened for a test, closed when the value goes out of scope.
+struct Descriptor {
+  explicit Descriptor(int opened) : number(opened) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (number >= 0) close(number);
+  }
+  int number;
+};
+
+TEST(DescriptorCarriesParameters, APipeASocketOrARegularFileButNoDevice) {
+  Pipe pipe_input;
+  int sockets[2] = {-1, -1};
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  const Descriptor socket_one(sockets[0]);
+  const Descriptor socket_two(sockets[1]);
+  char file_name[] = "/tmp/velotrix-input-XXXXXX";
+  const Descriptor file(mkstemp(file_name));
+  ASSERT_GE(file.number, 0);
+  unlink(file_name);
+  const Descriptor null_in(open("/dev/null", O_RDONLY));
+  const Descriptor null_out(open("/dev/null", O_WRONLY));
+  const Descriptor zero(open("/dev/zero", O_RDONLY));
+  const Descriptor directory(open("/", O_RDONLY | O_DIRECTORY));
+  // A number no descriptor of the process has.
+  constexpr int kClosed = 1000;
+  ASSERT_EQ(fcntl(kClosed, F_GETFD), -1);
+  struct Case {
+    const char* kind;
+    int descriptor;
+    bool carries_parameters;
+  };
+  const Case cases[] = {
+      {"pipe", pipe_input.reader(), true},
+      {"the writing end of a pipe", pipe_input.ends[1], true},
+      {"socket", socket_one.number, true},
+      {"regular file", file.number, true},
+      {"/dev/null", null_in.number, false},
+      {"/dev/null for writing", null_out.number, false},
+      {"/dev/zero", zero.number, false},
+      {"directory", directory.number, false},
+      {"closed descriptor", kClosed, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.descriptor >= 0) << c.kind;
+    EXPECT_EQ(descriptor_carries_parameters(c.descriptor), c.carries_parameters) << c.kind;
+  }
+}
+
+TEST(DescriptorCarriesParameters, ATerminalDoesNot) {
+  const Descriptor terminal(posix_openpt(O_RDWR | O_NOCTTY));
+  if (terminal.number < 0) GTEST_SKIP() << "no pseudo-terminal";
+  EXPECT_FALSE(descriptor_carries_parameters(terminal.number));
+}
 
 TEST(ReadDescriptor, ReadsAClosedPipeToItsEndWithoutWaiting) {
   Pipe input;

@@ -49,9 +49,13 @@ HANDLE standard_input() {
 
 }  // namespace
 
-bool standard_input_is_terminal() {
+bool standard_input_carries_parameters() {
   const HANDLE input = standard_input();
-  return input != nullptr && GetFileType(input) == FILE_TYPE_CHAR;
+  if (input == nullptr) return false;
+  // A console and NUL are FILE_TYPE_CHAR; what cannot be told is
+  // FILE_TYPE_UNKNOWN.
+  const DWORD type = GetFileType(input);
+  return type == FILE_TYPE_PIPE || type == FILE_TYPE_DISK;
 }
 
 std::string read_standard_input(std::size_t limit, std::chrono::milliseconds wait) {

@@ -133,6 +133,17 @@ TEST(TraceVerdict, TheReasonOrWhereToLook) {
        "LOCATION    CPIC (TCP/IP) on local host\r\nERROR       partner '10.1.2.3:3300' not "
        "reached\r\nTIME        Fri Dec 18 15:04:05 2026\r\nCOUNTER     2",
        true, " - partner '10.1.2.3:3300' not reached"},
+      {"SAP's shape: a line end first, the ERROR value wrapped",
+       "\nLOCATION    CPIC (TCP/IP) on local host with Unicode\nERROR       connection to "
+       "partner 'sapprd-ci.east.example.com:3300'\n            broken\nCOUNTER     2",
+       true, " - connection to partner 'sapprd-ci.east.example.com:3300' broken"},
+      {"a wrapped ERROR value joined, then cut at 87",
+       "\nLOCATION    CPIC (TCP/IP) on local host with Unicode\nERROR       connection to "
+       "partner\n            'sap-prd-central-instance.datacenter-east.example.com:3300'\n"
+       "            broken\nCOUNTER     2",
+       true,
+       " - connection to partner 'sap-prd-central-instance.datacenter-east.example.com:3300' "
+       "broke"},
       {"a labelled block with an empty ERROR line", "LOCATION    x\nERROR       \n", true,
        " - Please Check Trace-File !"},
       {"a label of eight characters is no ERROR line", "LOCATION    x\nERROR xy\n", true,
@@ -173,6 +184,13 @@ TEST(FailureReason, TheReasonInOneLine) {
       {"as it stands", "partner down", false, "partner down"},
       {"a labelled block's ERROR line",
        "LOCATION    CPIC\nERROR       partner broken\nCOUNTER     2", false, "partner broken"},
+      {"its ERROR value with the continuation lines, joined, not cut",
+       "\nLOCATION    CPIC\nERROR       connection to partner\n"
+       "            'sap-prd-central-instance.datacenter-east.example.com:3300'\n"
+       "            broken\nCOUNTER     2",
+       false,
+       "connection to partner 'sap-prd-central-instance.datacenter-east.example.com:3300' "
+       "broken"},
       {"line breaks become blanks", "a\r\nb\n", false, "a  b "},
       {"up to a NUL byte", std::string("a\0b", 3), false, "a"},
       {"not cut", std::string(300, 'm'), false, std::string(300, 'm')},

@@ -30,6 +30,8 @@ Status parse_command_line(int argc, char** argv, CommandLine* command_line,
                           Dialect default_dialect) {
   command_line->program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   command_line->start_line = start_line(local_time_hms());
+  // Error 1001 is written in the default dialect: no parameters name another.
+  command_line->parameters.dialect = default_dialect;
   if (argc < 2) return Status::Error(ErrorCode::kProfileNameMissing);
 
   command_line->profile_argument = argv[1];

@@ -36,8 +36,9 @@ struct CommandLine {
 // "DIALECT=" that names no dialect), 1017 (a "TIMEOUT=" that is not 1 to
 // 3 digits of 1 to 900 seconds) or 1018 (a "RFCLIB=" that names no kind of
 // RFC library). Without a "DIALECT=" that names a dialect the run writes
-// `default_dialect` (error 1008 too): EXEXML for a start with arguments,
-// ScriptV2 for a start that read its parameters from standard input.
+// `default_dialect` (errors 1001 and 1008 too): EXEXML for a start with
+// arguments, ScriptV2 for a start that read its parameters from standard
+// input.
 Status parse_command_line(int argc, char** argv, CommandLine* command_line,
                           Dialect default_dialect = Dialect::kExexml);
 

@@ -122,11 +122,13 @@ ExitStatus run(int argc, char** argv, SteadyTime started) {
     return fail(command_line, parsed);
   }
   // Such a run reads and writes beside the program, whatever directory it
-  // was started in.
+  // was started in; it writes in a private directory of its own when it
+  // cannot write there.
   const ProfilePlace place =
       start.from_standard_input ? ProfilePlace::kWorkingDirectory : ProfilePlace::kByDialect;
+  std::string work_directory;  // empty: the working directory
   if (place == ProfilePlace::kWorkingDirectory) {
-    if (Status entered = enter_program_directory(); !entered.ok()) {
+    if (Status entered = enter_program_directory(&work_directory); !entered.ok()) {
       return fail(command_line, entered);
     }
   }
@@ -141,7 +143,7 @@ ExitStatus run(int argc, char** argv, SteadyTime started) {
   }
   // The files this run writes, each its own where another run could write
   // the same at the same moment.
-  const RunFiles files = run_files_of_process(process_id());
+  const RunFiles files = run_files_of_process(process_id(), work_directory);
   return name.global ? run_group(command_line, files, &location, deadline)
                      : run_system(command_line, files, &location);
 }

@@ -228,6 +228,7 @@ ExitStatus run_multi_system(const CommandLine& command_line, const Parameters& p
     write_stdout(command_line.start_line + "\n* " + std::string(kProgramName) + " " +
                  shown_group_parameters(parameters.text) + " State=Executing\n");
     print_library_line(lifetime->rfc_library.description);
+    print_work_directory_line(lifetime->files);
   }
   install_error_handler(lifetime->rfc_library.library.get(), &lifetime->trace_log,
                         parameters.dialect, &lifetime->files.destination_copy);

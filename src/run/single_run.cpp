@@ -66,6 +66,7 @@ ExitStatus run_single_system(const CommandLine& command_line, std::string_view p
   if (parameters.verbose) {
     print_processing_and_executing_lines(command_line, profile_name, profile);
     print_library_line(lifetime->rfc_library.description);
+    print_work_directory_line(lifetime->files);
   }
 
   Document document(DocumentForm{parameters.dialect, parameters.selected_channel});

@@ -16,7 +16,7 @@ std::vector<char*> StartArguments::pointers() {
 StartArguments start_arguments(int argc, char** argv) {
   StartArguments start;
   for (int i = 0; i < argc; ++i) start.arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
-  if (argc > 1 || standard_input_is_terminal()) return start;
+  if (argc > 1 || !standard_input_carries_parameters()) return start;
   start.from_standard_input = true;
   // One byte beyond the limit tells an input that is too long.
   const InputArguments read =

@@ -1,7 +1,7 @@
 // The arguments a run starts with: those of its command line, or, for a
-// start without any whose standard input is no terminal (the monitor's
-// Script v2 sensor passes its Parameters text so), those read from standard
-// input.
+// start without any whose standard input is a pipe, a socket or a regular
+// file (the monitor's Script v2 sensor passes its Parameters text so), those
+// read from standard input.
 #ifndef VELOTRIX_RUN_START_ARGUMENTS_H_
 #define VELOTRIX_RUN_START_ARGUMENTS_H_
 
@@ -26,9 +26,10 @@ struct StartArguments {
 };
 
 // The command line's arguments; without any beyond argument 0 and with a
-// standard input that is no terminal, standard input read to its end (at
-// most kLongestInputParameters bytes, for at most kInputWait) and split as
-// input_arguments() splits it.
+// standard input that carries parameters (standard_input_carries_parameters:
+// a pipe, a socket or a regular file, never a terminal or /dev/null),
+// standard input read to its end (at most kLongestInputParameters bytes, for
+// at most kInputWait) and split as input_arguments() splits it.
 StartArguments start_arguments(int argc, char** argv);
 
 }  // namespace velotrix

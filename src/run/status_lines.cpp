@@ -15,6 +15,14 @@ void print_library_line(std::string_view description) {
   print_status_line("* RFC-Library......: " + std::string(description));
 }
 
+std::string work_directory_line(std::string_view directory) {
+  return "* Work-Directory...: " + std::string(directory);
+}
+
+void print_work_directory_line(const RunFiles& files) {
+  if (!files.directory.empty()) print_status_line(work_directory_line(files.directory));
+}
+
 std::string shown_parameters(std::string_view text) {
   std::string shown(text.substr(0, text.find('#')));
   shown = shown.substr(0, shown.find('@'));

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "diag/run_files.h"
+
 namespace velotrix {
 
 // Writes the line to standard output followed by a line end.
@@ -21,6 +23,14 @@ std::string shown_group_parameters(std::string_view text);
 
 // "* RFC-Library......: <description>": which RFC library the run loaded.
 void print_library_line(std::string_view description);
+
+// "* Work-Directory...: <directory>": where the run writes its files when
+// its working directory takes none (its private directory).
+std::string work_directory_line(std::string_view directory);
+
+// Writes that line for a run whose files lie in its private directory, and
+// nothing for one whose files lie in the working directory.
+void print_work_directory_line(const RunFiles& files);
 
 // "\n* hh:mm:ss SAP Velotrix now processed...", the last line of a run.
 std::string end_line(std::string_view time_hms);

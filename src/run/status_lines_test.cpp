@@ -34,6 +34,13 @@ TEST(ShownGroupParameters, ColonsAsBlanksCutBeforeBlankAt) {
   EXPECT_EQ(shown_group_parameters(""), "");
 }
 
+// The label as wide as those of the other status lines.
+TEST(StatusLines, WorkDirectoryLine) {
+  EXPECT_EQ(work_directory_line("/tmp/velotrix-65534/1a2b3c4d/"),
+            "* Work-Directory...: /tmp/velotrix-65534/1a2b3c4d/");
+  EXPECT_EQ(work_directory_line("x").find(':'), std::string("* RFC-Library......: x").find(':'));
+}
+
 TEST(StatusLines, EndLine) {
   EXPECT_EQ(end_line("07:05:09"), "\n* 07:05:09 SAP Velotrix now processed...");
 }

@@ -41,6 +41,7 @@ KNOWN_KEYS.add("sensor_dir")  # the name of a library case's sensor directory
 KNOWN_KEYS.add("end_line_after")  # seconds after the start the verbose end line is written
 KNOWN_KEYS.add("stdin_open")  # standard input stays open until the program has ended
 KNOWN_KEYS.add("program_link")  # the program is started through a symbolic link there (Linux)
+KNOWN_KEYS.add("stdin_from")  # standard input is no pipe: null, zero, file or socket
 
 # How verbose mode shows the version of the NetWeaver stand-in.
 NW_VERSION = ", version 7.50 PL12"
@@ -136,6 +137,41 @@ def run_keeping_input_open(command, input, timeout, **options):
             except BrokenPipeError:
                 pass
     return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
+
+
+def run_with_input_from(run, command, input, timeout, kind, directory, keep_open, **options):
+    """`run` (subprocess.run) with standard input of the `stdin_from` kind
+    `kind` instead of a pipe: "null" /dev/null and "zero" /dev/zero (character
+    devices; `input` must be empty), "file" a regular file in `directory`
+    holding `input`, "socket" one end of a Unix socket pair whose other end
+    has sent `input` and then shut its sending side, or with `keep_open`
+    keeps it open until the program has ended."""
+    import socket
+    if keep_open and kind != "socket":
+        raise Failure("stdin_open needs a pipe or a socket")
+    writer = None
+    if kind in ("null", "zero"):
+        if input:
+            raise Failure("stdin_from %r takes no stdin" % kind)
+        reader = open("/dev/" + kind, "rb")
+    elif kind == "file":
+        path = os.path.join(directory, "standard-input")
+        with open(path, "wb") as f:
+            f.write(input)
+        reader = open(path, "rb")
+    elif kind == "socket":
+        writer, reader = socket.socketpair()
+        writer.sendall(input)  # a socket's buffer holds far more than 4097 bytes
+        if not keep_open:
+            writer.shutdown(socket.SHUT_WR)
+    else:
+        raise Failure("unknown stdin_from %r" % kind)
+    try:
+        return run(command, stdin=reader, timeout=timeout, **options)
+    finally:
+        reader.close()
+        if writer is not None:
+            writer.close()
 
 
 def expected_stdout(case, line_end):
@@ -650,12 +686,16 @@ class Runner:
             wall_started = time.time()
             try:
                 run = run_keeping_input_open if case.get("stdin_open") else subprocess.run
+                input_options = {"input": as_bytes(case.get("stdin", ""))}
+                if "stdin_from" in case:
+                    run = lambda command, **options: run_with_input_from(
+                        subprocess.run, command, kind=case["stdin_from"], directory=directory,
+                        keep_open=case.get("stdin_open", False), **options)
                 done = run_when_not_busy(run, command, executable=executable, cwd=work, env=env,
-                           input=as_bytes(case.get("stdin", "")),
                            stdout=stdout, stderr=subprocess.PIPE,
                            timeout=CASE_TIMEOUT,
                            preexec_fn=(lambda: os.close(1)) if stdout_to == "closed"
-                           else None)
+                           else None, **input_options)
             except subprocess.TimeoutExpired:
                 raise Failure("no answer within %d s (hang)" % CASE_TIMEOUT)
             finally:
