@@ -77,6 +77,10 @@ void VELOTRIX_CLASSIC_CALL abort_trampoline(char* operation) {
 
 ClassicState::~ClassicState() {
   if (abort_target.state == this) abort_target = AbortTarget{};
+  // A table the library would not delete is still the library's, and no
+  // longer ours to free: its handle is kept for the rest of the process.
+  static std::vector<classic::Table>* const kept = new std::vector<classic::Table>();
+  kept->insert(kept->end(), calls.undeleted_tables.begin(), calls.undeleted_tables.end());
 }
 
 void ClassicState::close(const ClassicConnection* connection, classic::Handle handle) {
