@@ -126,7 +126,7 @@ std::optional<Status> try_candidate(const Candidate& candidate, const Search& se
 // the system's place; in each, the NetWeaver library before the classic
 // one. Never the working directory, never PATH. The system's directories
 // are worked out only when the program's directory holds no library of the
-// kind asked for: most runs find theirs beside the program.
+// kind asked for: a run that finds its library there needs none of them.
 Status load_rfc_library(RfcLibraryKind kind, const std::string& destination_copy,
                         LoadedRfcLibrary* loaded) {
   Search search{destination_copy, executable_directory(), {}, loaded};

@@ -57,7 +57,7 @@ struct ElfDependencies {
 // table, more entries than any library has. The file is read in a few
 // whole pieces, none above 64 KiB: its first KiB (the header and, in a
 // library, the program headers), the program headers if they lie beyond
-// it, the dynamic section, and the part of the string table that holds the
+// it, the dynamic section, and the range of the string table that holds the
 // needed names.
 bool read_elf_dependencies(const ByteSource& source, ElfDependencies* dependencies);
 

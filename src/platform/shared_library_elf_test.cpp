@@ -56,7 +56,7 @@ struct Image {
 
 constexpr std::uint64_t kBase = 0x400000;
 
-// Where the parts of an image lie, beyond the plain one: bytes between the
+// Where the pieces of an image lie, beyond the plain one: bytes between the
 // header and the program headers, program headers wider than the class's
 // own, PT_NULL headers between the loaded segment's and the dynamic one's,
 // and bytes of the string table between one name and the next.
@@ -190,7 +190,7 @@ TEST(ReadElfDependencies, ALibraryWithoutDynamicSectionOrNeededEntriesNeedsNothi
   }
 }
 
-// Wherever its parts lie, a library is read in a few whole pieces, each
+// Wherever its headers and names lie, a library is read in a few whole pieces, each
 // within the file and none above 64 KiB, and what it needs is read right.
 TEST(ReadElfDependencies, ReadsEachShapeOfLibraryInAFewWholeReads) {
   struct Case {
@@ -291,7 +291,7 @@ class ShrunkBytes : public ByteSource {
   MemoryBytes left_;
 };
 
-// The file cut short in each part that lies beyond the first read (the
+// The file cut short in each place that lies beyond the first read (the
 // program headers, the dynamic section, each name), and the file that
 // shrank there while it was read: refused either way.
 TEST(ReadElfDependencies, AFileCutShortBeyondItsFirstKiBIsRefused) {
