@@ -29,7 +29,6 @@ std::string start_line(std::string_view time_hms) {
 Status parse_command_line(int argc, char** argv, CommandLine* command_line,
                           Dialect default_dialect) {
   command_line->program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  command_line->start_line = start_line(local_time_hms());
   // Error 1001 is written in the default dialect: no parameters name another.
   command_line->parameters.dialect = default_dialect;
   if (argc < 2) return Status::Error(ErrorCode::kProfileNameMissing);
@@ -45,6 +44,9 @@ Status parse_command_line(int argc, char** argv, CommandLine* command_line,
 
   // The dialect and the deadline are settled here, from the command line alone.
   Parameters& parameters = command_line->parameters;
+  // Only verbose mode shows the time of the start: no other run reads the
+  // system's time zone for it.
+  if (parameters.verbose) command_line->start_line = start_line(local_time_hms());
   if (!parameters.dialect_value) {
     parameters.dialect = default_dialect;
   } else if (!dialect_named(*parameters.dialect_value)) {

@@ -26,7 +26,7 @@ struct CommandLine {
   std::string program_path;      // argument 0
   std::string profile_argument;  // argument 1
   std::string second_argument;   // argument 2 as typed (names the group of a GLOBAL run)
-  std::string start_line;        // taken when the run starts, printed in verbose mode
+  std::string start_line;        // verbose mode: taken when the run starts, and printed
   Parameters parameters;         // arguments 2 and 3 joined by a blank
   int timeout_seconds = kDefaultTimeoutSeconds;       // the run's deadline, from the start
   RfcLibraryKind rfc_library = RfcLibraryKind::kAny;  // what "RFCLIB=" names
