@@ -119,7 +119,7 @@ void check_verdict(std::string_view reason, bool traced) {
   failure.step = FailedStep::kReceive;
   failure.reason = reason;
   failure.traced = traced;
-  const std::string verdict = trace_verdict(failure, traced, verdict_width(Dialect::kExexml));
+  const std::string verdict = trace_verdict(failure, verdict_width(Dialect::kExexml));
   if (verdict != " - Look for Trace-File" && verdict != " - Please Check Trace-File !") {
     if (!verdict.starts_with(" - ") || verdict.size() == 3) rule_broken("a verdict out of shape");
     if (verdict.size() - 3 > kLongestReason) rule_broken("a reason beyond its line", verdict);

@@ -49,11 +49,8 @@ velotrix::RfcFailure recorded(FailureKind kind, FailedStep step, std::string sub
 void on_broken_connection(const char* operation) {
   velotrix::AbortHandler handler = abort_handler();
   if (handler == nullptr) return;
-  const std::string_view name = operation;
-  const FailedStep step = name == "RfcCall"      ? FailedStep::kSend
-                          : name == "RfcReceive" ? FailedStep::kReceive
-                                                 : FailedStep::kInLibrary;
-  handler(recorded(FailureKind::kConnectionBroken, step, std::string(name)));
+  handler(
+      recorded(FailureKind::kConnectionBroken, velotrix::step_of_operation(operation), operation));
 }
 
 const char* text_or_null(const std::optional<std::string>& text) {

@@ -54,13 +54,7 @@ AbortTarget abort_target;
 RfcFailure broken_in(std::string_view operation, LibraryRecord record) {
   RfcFailure failure;
   failure.kind = FailureKind::kConnectionBroken;
-  if (operation == "RfcCall") {
-    failure.step = FailedStep::kSend;
-  } else if (operation == "RfcReceive") {
-    failure.step = FailedStep::kReceive;
-  } else {
-    failure.step = FailedStep::kInLibrary;
-  }
+  failure.step = step_of_operation(operation);
   failure.subject = operation;
   failure.reason = record.message;
   failure.record = std::move(record);

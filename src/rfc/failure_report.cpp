@@ -84,12 +84,6 @@ std::string step_name(const RfcFailure& failure) {
   return failure.subject;
 }
 
-FailedStep step_of_operation(std::string_view operation) {
-  if (operation == "RfcCall") return FailedStep::kSend;
-  if (operation == "RfcReceive") return FailedStep::kReceive;
-  return FailedStep::kInLibrary;
-}
-
 LibraryRecord shown_record(const RfcFailure& failure) {
   if (failure.record.has_value()) return *failure.record;
   return {classic_key(failure), "", failure_reason(failure), ""};
@@ -108,10 +102,10 @@ std::size_t verdict_width(Dialect dialect) {
   return dialect == Dialect::kScriptV2 ? std::string::npos : kVerdictReasonWidth;
 }
 
-std::string trace_verdict(const RfcFailure& failure, bool traced, std::size_t width) {
+std::string trace_verdict(const RfcFailure& failure, std::size_t width) {
   const std::string reason = failure_reason(failure).substr(0, width);
   if (!reason.empty()) return " - " + reason;
-  return traced ? " - Please Check Trace-File !" : " - Look for Trace-File";
+  return failure.traced ? " - Please Check Trace-File !" : " - Look for Trace-File";
 }
 
 ExitStatus write_error_block(const RfcFailure& failure, Dialect dialect, TraceLog* log) {

@@ -22,9 +22,6 @@ namespace velotrix {
 // the library's own name.
 std::string step_name(const RfcFailure& failure);
 
-// The failure's step, from the name the classic library gives it.
-FailedStep step_of_operation(std::string_view operation);
-
 // The error record the error block shows: the classic library's own, or one
 // in its form (its keys RFC_ERROR_COMMUNICATION, RFC_ERROR_LOGON_FAILURE,
 // RFC_ERROR_APPLICATION_EXCEPTION, RFC_ERROR_SYSTEM_FAILURE; status and
@@ -37,9 +34,9 @@ std::string failure_reason(const RfcFailure& failure);
 
 // What a failed step's document adds to its text: " - " and the reason;
 // when the library gave none, " - Please Check Trace-File !" when a block
-// of the failure went to the trace file, else " - Look for Trace-File".
-// The reason is cut to `width` characters.
-std::string trace_verdict(const RfcFailure& failure, bool traced, std::size_t width);
+// of the failure went to the trace file (`failure.traced`), else " - Look
+// for Trace-File". The reason is cut to `width` characters.
+std::string trace_verdict(const RfcFailure& failure, std::size_t width);
 
 // The reason's width in a document of `dialect`: its first 87 characters
 // (as much as a trace line holds after its label) where the dialect cuts

@@ -159,10 +159,9 @@ TEST(TraceVerdict, TheReasonOrWhereToLook) {
       {"8-bit bytes stay", "Verbindung gest\xf6rt", false, " - Verbindung gest\xf6rt"},
   };
   for (const VerdictCase& c : cases) {
-    EXPECT_EQ(trace_verdict(failure_of(FailureKind::kRejected, FailedStep::kReceive, c.reason),
-                            c.traced, verdict_width(Dialect::kExexml)),
-              c.verdict)
-        << c.what;
+    RfcFailure failure = failure_of(FailureKind::kRejected, FailedStep::kReceive, c.reason);
+    failure.traced = c.traced;
+    EXPECT_EQ(trace_verdict(failure, verdict_width(Dialect::kExexml)), c.verdict) << c.what;
   }
 }
 
@@ -174,9 +173,9 @@ TEST(TraceVerdict, TheReasonsWidthByDialect) {
   const Dialect cutting[] = {Dialect::kExexml, Dialect::kQuillon, Dialect::kBrackett,
                              Dialect::kVestral, Dialect::kPlinset};
   for (const Dialect dialect : cutting) {
-    EXPECT_EQ(trace_verdict(failure, true, verdict_width(dialect)), " - " + reason.substr(0, 87));
+    EXPECT_EQ(trace_verdict(failure, verdict_width(dialect)), " - " + reason.substr(0, 87));
   }
-  EXPECT_EQ(trace_verdict(failure, true, verdict_width(Dialect::kScriptV2)), " - " + reason);
+  EXPECT_EQ(trace_verdict(failure, verdict_width(Dialect::kScriptV2)), " - " + reason);
 }
 
 TEST(FailureReason, TheReasonInOneLine) {

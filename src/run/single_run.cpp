@@ -28,8 +28,7 @@ void print_processing_and_executing_lines(const CommandLine& command_line,
 
 // The trace verdict of a failed step, the reason as wide as the dialect takes it.
 std::string step_verdict(const std::optional<RfcFailure>& failure, Dialect dialect) {
-  if (!failure.has_value()) return trace_verdict(RfcFailure{}, false, verdict_width(dialect));
-  return trace_verdict(*failure, failure->traced, verdict_width(dialect));
+  return trace_verdict(failure.value_or(RfcFailure{}), verdict_width(dialect));
 }
 
 // Error 1011. In ScriptV2, whose message has room for it, with the reason of

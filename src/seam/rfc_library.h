@@ -68,6 +68,15 @@ enum class FailedStep {
   kInLibrary,         // inside the library, by the library's own name (`subject`)
 };
 
+// The step of a call that broke, from the name the classic library gives
+// the operation in its error callback: "RfcCall" the sending step,
+// "RfcReceive" the answer's, any other the library's own.
+inline FailedStep step_of_operation(std::string_view operation) {
+  if (operation == "RfcCall") return FailedStep::kSend;
+  if (operation == "RfcReceive") return FailedStep::kReceive;
+  return FailedStep::kInLibrary;
+}
+
 // The classic library's own record of its last failure, each field as the
 // library put it. Only that library keeps one.
 struct LibraryRecord {
