@@ -47,9 +47,14 @@ class Descriptor {
 
 // Why the directory `path` cannot be used: "<path> <why>", with the path's
 // bytes as messages show them and in UTF-8.
+// The texts are built by appending: GCC 12 at -O3 warns (-Wrestrict,
+// wrongly) on `" " + std::string(why)`.
 Status refused(const std::string& path, std::string_view why) {
-  const std::string tail = " " + std::string(why);
-  return Status::Error(shown_path(path) + tail).with_utf8_message(utf8_path(path) + tail);
+  std::string shown = shown_path(path);
+  shown.append(" ").append(why);
+  std::string utf8 = utf8_path(path);
+  utf8.append(" ").append(why);
+  return Status::Error(std::move(shown)).with_utf8_message(std::move(utf8));
 }
 
 std::string joined(const std::string& directory, std::string_view name) {
